@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building (and, with --test, testing) needs.
+# Idempotent and quiet: when everything is present it does nothing.
+set -euo pipefail
+
+build_pkgs=(build-essential cmake pkg-config clang-format
+  libwebkit2gtk-4.1-dev libgtk-3-dev libx11-dev libxtst-dev
+  nlohmann-json3-dev ripgrep nodejs npm)
+test_pkgs=(libgtest-dev googletest xvfb xauth xdotool x11-utils x11-xkb-utils
+  x11-xserver-utils imagemagick picom hsetroot openbox dbus python3 python3-pytest
+  python3-gi gir1.2-glib-2.0 openssl procps)
+
+want=("${build_pkgs[@]}")
+[[ "${1:-}" == "--test" ]] && want+=("${test_pkgs[@]}")
+
+missing=()
+for p in "${want[@]}"; do
+  # npm ships inside the nodesource nodejs package on some machines.
+  if [[ "$p" == npm ]] && command -v npm >/dev/null 2>&1; then continue; fi
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+((${#missing[@]} == 0)) && exit 0
+
+echo "Installing: ${missing[*]}" >&2
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq >/dev/null
+apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

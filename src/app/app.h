@@ -1,0 +1,36 @@
+#pragma once
+// The application object: its exported methods (UpperCamelCase) are what the
+// page can call through the bridge; the rest run start-up and global activation.
+#include <atomic>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/search.h"
+#include "platform/window_shell.h"
+
+namespace lintrove {
+
+class App {
+ public:
+  // Exported to the page.
+  std::optional<std::vector<SearchResult>> Search(const std::string& query,
+                                                  const std::string& folder);
+  void OpenInFinder(const std::string& path);
+  void HideWindow();
+  std::string SelectFolder();
+  std::optional<std::string> SaveConfig(const std::string& folder);  // error text, if any
+  std::string LoadConfig();
+
+  // Start-up hook, called once by the window shell on a thread of its own.
+  void startup(WindowContext* ctx);
+
+ private:
+  void ensureAccessibility();
+  void registerHotkey();
+
+  // Written once by startup before the hotkey task starts, read afterwards.
+  std::atomic<WindowContext*> ctx_{nullptr};
+};
+
+}  // namespace lintrove
