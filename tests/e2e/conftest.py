@@ -1,0 +1,41 @@
+"""Shared fixtures: one Xvfb per test session, a private D-Bus bus and a throwaway home per test."""
+
+from __future__ import annotations
+
+import pytest
+
+from harness import BUILD, AppProcess, Sandbox, SessionBus, Xvfb
+
+
+@pytest.fixture(scope="session")
+def xserver():
+    server = Xvfb()
+    yield server
+    server.stop()
+
+
+@pytest.fixture
+def session_bus():
+    bus = SessionBus()
+    yield bus
+    bus.stop()
+
+
+@pytest.fixture
+def sandbox(tmp_path, xserver, session_bus):
+    return Sandbox(tmp_path, xserver.display, session_bus.address)
+
+
+@pytest.fixture
+def launch(sandbox):
+    """Starts executables of ours in the sandbox; every one is stopped when the test ends."""
+    started: list[AppProcess] = []
+
+    def start(executable=None, **kwargs) -> AppProcess:
+        app = AppProcess(sandbox, executable or BUILD / "lintrove", **kwargs)
+        started.append(app)
+        return app
+
+    yield start
+    for app in started:
+        app.stop()

@@ -1,0 +1,262 @@
+"""Runs the real Lintrove under a private Xvfb and D-Bus session, as a newcomer's machine would.
+
+Everything a test starts is stopped again by process id; nothing lands in the real home.
+"""
+
+from __future__ import annotations
+
+import os
+import signal
+import subprocess
+import time
+from dataclasses import dataclass, field
+from pathlib import Path
+
+REPO = Path(__file__).resolve().parents[2]
+BUILD = Path(os.environ.get("LINTROVE_BUILD", REPO / "build")).resolve()
+ARTIFACTS = REPO / "tests" / "e2e" / "artifacts"
+DEBUG_LOG = Path("/tmp/myapp_debug.log")
+
+
+def wait_until(predicate, timeout: float = 10.0, interval: float = 0.05, what: str = "condition"):
+    """Polls predicate until it returns a true value, which is returned."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise TimeoutError(f"timed out after {timeout}s waiting for {what}")
+        time.sleep(interval)
+
+
+def _free_display_number() -> int:
+    for number in range(90, 400):
+        if not Path(f"/tmp/.X11-unix/X{number}").exists() and not Path(f"/tmp/.X{number}-lock").exists():
+            return number
+    raise RuntimeError("no free X display number")
+
+
+class Xvfb:
+    """A private X server; -noreset keeps keyboard maps and settings when clients leave."""
+
+    def __init__(self, size: str = "1600x1000x24", extra_args: tuple[str, ...] = ()):
+        self.number = _free_display_number()
+        self.display = f":{self.number}"
+        self.proc = subprocess.Popen(
+            ["Xvfb", self.display, "-screen", "0", size, "-noreset", "-nolisten", "tcp", *extra_args],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+        wait_until(lambda: Path(f"/tmp/.X11-unix/X{self.number}").exists() or self.proc.poll() is not None,
+                   what=f"Xvfb {self.display}")
+        if self.proc.poll() is not None:
+            raise RuntimeError(f"Xvfb {self.display} did not start")
+        wait_until(lambda: subprocess.run(["xdpyinfo", "-display", self.display], stdout=subprocess.DEVNULL,
+                                          stderr=subprocess.DEVNULL).returncode == 0, what="X server ready")
+
+    def stop(self):
+        _stop_group(self.proc)
+
+
+class SessionBus:
+    """A private D-Bus session bus, ended by its pid (dbus-run-session can leave daemons behind)."""
+
+    def __init__(self):
+        self.proc = subprocess.Popen(
+            ["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"],
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, start_new_session=True)
+        self.address = self.proc.stdout.readline().strip()
+        if not self.address:
+            raise RuntimeError("dbus-daemon gave no address")
+
+    def stop(self):
+        _stop_group(self.proc)
+
+
+def _stop_group(proc: subprocess.Popen, grace: float = 5.0) -> int | None:
+    """Terminates a process started in its own session, then anything left in its group."""
+    if proc.poll() is None:
+        try:
+            os.killpg(proc.pid, signal.SIGTERM)
+        except ProcessLookupError:
+            pass
+        try:
+            proc.wait(grace)
+        except subprocess.TimeoutExpired:
+            pass
+    try:
+        os.killpg(proc.pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+    try:
+        return proc.wait(grace)
+    except subprocess.TimeoutExpired:
+        return None
+
+
+@dataclass
+class Sandbox:
+    """A throwaway home with its own XDG folders and temporary folder."""
+
+    root: Path
+    display: str
+    bus_address: str = "disabled:"
+    extra_env: dict = field(default_factory=dict)
+
+    def __post_init__(self):
+        self.home = self.root / "home"
+        self.tmp = self.root / "tmp"
+        self.runtime = self.root / "runtime"
+        for folder in (self.home, self.tmp, self.home / ".cache", self.home / ".local/share", self.home / ".config"):
+            folder.mkdir(parents=True, exist_ok=True)
+        self.runtime.mkdir(mode=0o700, exist_ok=True)
+        os.chmod(self.runtime, 0o700)
+
+    def env(self, **overrides) -> dict:
+        env = {
+            "PATH": "/usr/local/bin:/usr/bin:/bin",
+            "HOME": str(self.home),
+            "USER": os.environ.get("USER", "root"),
+            "LANG": "C.UTF-8",
+            "TMPDIR": str(self.tmp),
+            "DISPLAY": self.display,
+            "GDK_BACKEND": "x11",
+            "NO_AT_BRIDGE": "1",
+            "DBUS_SESSION_BUS_ADDRESS": self.bus_address,
+            "XDG_RUNTIME_DIR": str(self.runtime),
+            "XDG_CACHE_HOME": str(self.home / ".cache"),
+            "XDG_DATA_HOME": str(self.home / ".local/share"),
+            "XDG_CONFIG_HOME": str(self.home / ".config"),
+        }
+        env.update(self.extra_env)
+        env.update(overrides)
+        return {key: value for key, value in env.items() if value is not None}
+
+    def run(self, *args, check: bool = True, **kwargs) -> subprocess.CompletedProcess:
+        """Runs an X client (xdotool, xwininfo, xprop, ...) against this sandbox's display."""
+        return subprocess.run(list(args), env=self.env(), check=check, capture_output=True, text=True,
+                              timeout=kwargs.pop("timeout", 30), **kwargs)
+
+    def screenshot(self, name: str) -> Path:
+        ARTIFACTS.mkdir(parents=True, exist_ok=True)
+        path = ARTIFACTS / f"{name}.png"
+        self.run("import", "-window", "root", str(path))
+        return path
+
+
+class AppProcess:
+    """One running instance of an executable of ours, its output in files, its log lines since start."""
+
+    def __init__(self, sandbox: Sandbox, executable: Path | str | None = None, args: tuple[str, ...] = (),
+                 env: dict | None = None, cwd: Path | None = None, timeout_s: int = 300):
+        self.sandbox = sandbox
+        self.executable = Path(executable or BUILD / "lintrove")
+        self.log_offset = DEBUG_LOG.stat().st_size if DEBUG_LOG.exists() else 0
+        out_dir = sandbox.root / "output"
+        out_dir.mkdir(exist_ok=True)
+        stamp = f"{self.executable.name}-{time.monotonic_ns()}"
+        self.stdout_path = out_dir / f"{stamp}.out"
+        self.stderr_path = out_dir / f"{stamp}.err"
+        self.started = time.monotonic()
+        with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
+            # timeout only guards against a hung run; tests stop the app by its pid.
+            self.proc = subprocess.Popen(
+                ["timeout", "--signal=KILL", str(timeout_s), str(self.executable), *args],
+                env=env or sandbox.env(), cwd=cwd or sandbox.home, stdout=out, stderr=err,
+                stdin=subprocess.DEVNULL, start_new_session=True)
+        self.returncode: int | None = None
+
+    # Output -----------------------------------------------------------------
+    @property
+    def stdout(self) -> str:
+        return self.stdout_path.read_text(errors="replace")
+
+    @property
+    def stderr(self) -> str:
+        return self.stderr_path.read_text(errors="replace")
+
+    def log_lines(self) -> list[str]:
+        """Lines of the debug log written since this instance started (other runs may interleave)."""
+        if not DEBUG_LOG.exists():
+            return []
+        with open(DEBUG_LOG, "rb") as log:
+            log.seek(self.log_offset)
+            return log.read().decode("utf-8", errors="replace").splitlines()
+
+    def log_messages(self) -> list[str]:
+        """The debug log lines since start without their "HH:MM:SS " time of day."""
+        return [line[9:] if len(line) >= 9 and line[2] == ":" and line[5] == ":" else line
+                for line in self.log_lines()]
+
+    def wait_for_log(self, message: str, timeout: float = 15.0, count: int = 1) -> list[str]:
+        return wait_until(lambda: self._alive_or_fail() and
+                          (self.log_messages() if sum(m == message for m in self.log_messages()) >= count
+                           else None), timeout, what=f"log line {message!r} x{count}")
+
+    def wait_for_stdout(self, text: str, timeout: float = 15.0) -> str:
+        return wait_until(lambda: self._alive_or_fail() and (self.stdout if text in self.stdout else None),
+                          timeout, what=f"stdout {text!r}")
+
+    def _alive_or_fail(self) -> bool:
+        if self.proc.poll() is not None:
+            raise AssertionError(f"{self.executable.name} exited with {self.proc.returncode}\n"
+                                 f"stderr:\n{self.stderr}")
+        return True
+
+    # Window -----------------------------------------------------------------
+    def window_id(self, timeout: float = 15.0) -> str:
+        """The X id of the top-level window named "Lintrove" (mapped or not)."""
+        def find():
+            self._alive_or_fail()
+            found = self.sandbox.run("xdotool", "search", "--name", "^Lintrove$", check=False).stdout.split()
+            return found[0] if found else None
+        return wait_until(find, timeout, what="the Lintrove window")
+
+    def is_viewable(self) -> bool:
+        info = self.sandbox.run("xwininfo", "-id", self.window_id()).stdout
+        return "Map State: IsViewable" in info
+
+    def wait_viewable(self, viewable: bool = True, timeout: float = 10.0):
+        wait_until(lambda: self.is_viewable() == viewable, timeout,
+                   what="window viewable" if viewable else "window hidden")
+
+    def geometry(self) -> dict:
+        """Width, height and absolute position from xwininfo."""
+        info = self.sandbox.run("xwininfo", "-id", self.window_id()).stdout
+        values = {}
+        for key, label in (("x", "Absolute upper-left X:"), ("y", "Absolute upper-left Y:"),
+                           ("width", "Width:"), ("height", "Height:")):
+            line = next(line for line in info.splitlines() if line.strip().startswith(label))
+            values[key] = int(line.split(":")[1])
+        return values
+
+    def keys(self, *args: str):
+        """xdotool key actions, e.g. keys("keydown", "133", "key", "41")."""
+        self.sandbox.run("xdotool", *args)
+
+    def type_text(self, text: str, delay_ms: int = 20):
+        self.sandbox.run("xdotool", "type", "--delay", str(delay_ms), "--", text)
+
+    def focus(self):
+        self.sandbox.run("xdotool", "windowfocus", "--sync", self.window_id())
+
+    # Lifecycle --------------------------------------------------------------
+    def signal(self, signum: int):
+        """Sends a signal to the app itself (not to the timeout guard)."""
+        children = subprocess.run(["pgrep", "-P", str(self.proc.pid)], capture_output=True, text=True).stdout.split()
+        for pid in children:
+            os.kill(int(pid), signum)
+
+    def wait(self, timeout: float = 15.0) -> int:
+        self.returncode = self.proc.wait(timeout)
+        return self.returncode
+
+    def stop(self) -> int | None:
+        if self.proc.poll() is None:
+            self.signal(signal.SIGTERM)
+            try:
+                self.proc.wait(10)
+            except subprocess.TimeoutExpired:
+                pass
+        # The web and network processes share the group; none may outlive the test.
+        self.returncode = _stop_group(self.proc)
+        return self.returncode
