@@ -1,12 +1,47 @@
+#include <sys/stat.h>
+
 #include "app/app.h"
+#include "core/folder_setting.h"
+#include "platform/file_reveal.h"
+#include "platform/home.h"
 
 namespace lintrove {
+namespace {
 
-// Placeholders until the window, file-manager and folder services land.
-void App::OpenInFinder(const std::string&) {}
-void App::HideWindow() {}
-std::string App::SelectFolder() { return {}; }
-std::optional<std::string> App::SaveConfig(const std::string&) { return std::nullopt; }
-std::string App::LoadConfig() { return {}; }
+constexpr const char* kFolderDialogTitle = "Choose folder";
+
+// A trailing "/" would make lstat follow a link at the end of the path.
+std::string withoutTrailingSlashes(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+// A folder in its own right: a link to a folder does not count.
+bool isRealFolder(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
+void App::HideWindow() {
+  if (WindowContext* ctx = ctx_.load()) ctx->hide();
+}
+
+void App::OpenInFinder(const std::string& path) { revealInFileManager(path); }
+
+std::string App::SelectFolder() {
+  WindowContext* ctx = ctx_.load();
+  if (ctx == nullptr) return {};
+  const std::string home = withoutTrailingSlashes(homeFolder());
+  if (!isRealFolder(home)) return {};
+  return ctx->chooseFolder(kFolderDialogTitle, home);
+}
+
+std::optional<std::string> App::SaveConfig(const std::string& folder) {
+  return saveFolderSetting(folderSettingPath(), folder);
+}
+
+std::string App::LoadConfig() { return loadFolderSetting(folderSettingPath()); }
 
 }  // namespace lintrove
