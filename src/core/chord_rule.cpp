@@ -1,0 +1,26 @@
+#include "core/chord_rule.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace lintrove {
+
+void ChordRule::addChord(KeyEventKind kind, std::vector<int> keyCodes, ChordCallback callback) {
+  if (keyCodes.empty()) throw std::invalid_argument("a chord needs at least one key");
+  chords_.push_back(Chord{kind, std::move(keyCodes), std::move(callback)});
+}
+
+void ChordRule::apply(const KeyEvent& event) {
+  if (event.kind == KeyEventKind::Pressed) held_.insert(event.keyCode);
+  if (event.kind == KeyEventKind::Released) held_.erase(event.keyCode);
+
+  for (const Chord& chord : chords_) {
+    if (chord.kind == event.kind && allHeld(chord.keyCodes)) chord.callback(event);
+  }
+}
+
+bool ChordRule::allHeld(const std::vector<int>& keyCodes) const {
+  return std::ranges::all_of(keyCodes, [this](int code) { return held_.contains(code); });
+}
+
+}  // namespace lintrove
