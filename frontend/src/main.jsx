@@ -1,4 +1,6 @@
 import { render } from 'preact';
+import { PanelStore } from './panelStore.js';
+import { SearchPanel } from './SearchPanel.jsx';
 import './template.css';
 
-render(<div class="root">placeholder</div>, document.getElementById('root'));
+render(<SearchPanel store={new PanelStore()} />, document.getElementById('root'));

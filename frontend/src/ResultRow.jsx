@@ -1,0 +1,35 @@
+import { fileIcon } from './fileIcon.js';
+import { ChevronIcon } from './icons.jsx';
+import { MatchHighlight } from './MatchHighlight.jsx';
+
+export function ResultRow({ result, query, active, onPointer, onOpen }) {
+  return (
+    <div
+      class={active ? 'item item-active' : 'item'}
+      onMouseMove={onPointer}
+      onMouseEnter={onPointer}
+      // Keeps the keyboard focus in the search field when a row is clicked.
+      onMouseDown={(event) => event.preventDefault()}
+      onClick={onOpen}
+    >
+      <div class="file-icon-wrap">
+        <span class="file-icon">{fileIcon(result.name)}</span>
+      </div>
+      <div class="file-info">
+        <div class="file-name">
+          <MatchHighlight text={result.name} query={query} />
+        </div>
+        {result.snippet ? (
+          <div class="file-snippet">
+            <MatchHighlight text={result.snippet} query={query} />
+          </div>
+        ) : (
+          <div class="file-path">{result.dir}</div>
+        )}
+      </div>
+      <span class="item-arrow">
+        <ChevronIcon />
+      </span>
+    </div>
+  );
+}

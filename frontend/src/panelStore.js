@@ -1,0 +1,162 @@
+import * as bridge from './bridge.js';
+import { checkForUpdate } from './versionCheck.js';
+
+export const SEARCH_DELAY_MS = 300;
+export const MAX_DRAWN_ROWS = 50;
+
+const isBlank = (text) => text.trim() === '';
+const ignore = () => {};
+
+// The search panel's state and everything that changes it. The view renders
+// `state` and forwards the user's actions; answers of the bridge arrive here.
+//
+// Searches answer in the order they finish, not the order they were made, so
+// each one carries a number and only the answer to the latest one counts.
+// Emptying the field retires every search in flight.
+export class PanelStore {
+  state = {
+    query: '',
+    folder: '',
+    results: [],
+    activeIndex: 0,
+    loading: false,
+    inputFocused: false,
+    updateInfo: null,
+    // Bumped whenever the highlighted row should be scrolled into view.
+    revealRequest: 0,
+  };
+
+  #listeners = new Set();
+  #delayTimer = null;
+  #latestSearch = 0;
+
+  subscribe(listener) {
+    this.#listeners.add(listener);
+    return () => this.#listeners.delete(listener);
+  }
+
+  start() {
+    bridge.LoadConfig().then((text) => {
+      if (typeof text === 'string' && text !== '') this.#changeFolder(text);
+    }, ignore);
+    checkForUpdate().then((updateInfo) => {
+      if (updateInfo && !this.state.updateInfo) this.#update({ updateInfo });
+    });
+    this.#applySearchRule();
+  }
+
+  editQuery(text) {
+    this.#update({ query: text });
+    this.#applySearchRule();
+  }
+
+  setInputFocused(inputFocused) {
+    this.#update({ inputFocused });
+  }
+
+  pressKey(key) {
+    if (this.state.updateInfo) return;
+    switch (key) {
+      case 'Escape':
+        this.editQuery('');
+        bridge.HideWindow().catch(ignore);
+        break;
+      case 'Enter': {
+        const entry = this.#drawnResults()[this.state.activeIndex];
+        if (entry) bridge.OpenInFinder(entry.path).catch(ignore);
+        // Searches the default folders at once, whatever folder is chosen.
+        else this.#issueSearch(this.state.query);
+        break;
+      }
+      case 'ArrowDown':
+        this.#moveHighlight(+1);
+        break;
+      case 'ArrowUp':
+        this.#moveHighlight(-1);
+        break;
+    }
+  }
+
+  chooseFolder() {
+    bridge.SelectFolder().then((text) => {
+      if (typeof text !== 'string' || text === '') return;
+      this.#changeFolder(text);
+      bridge.SaveConfig(text).catch(ignore);
+    }, ignore);
+  }
+
+  clearFolder() {
+    this.#changeFolder('');
+    bridge.SaveConfig('').catch(ignore);
+  }
+
+  hoverRow(index) {
+    if (index < this.#drawnResults().length && index !== this.state.activeIndex) {
+      this.#update({ activeIndex: index });
+    }
+  }
+
+  openRow(index) {
+    const entry = this.#drawnResults()[index];
+    if (entry) bridge.OpenInFinder(entry.path).catch(ignore);
+  }
+
+  #update(changes) {
+    this.state = { ...this.state, ...changes };
+    for (const listener of this.#listeners) listener(this.state);
+  }
+
+  #drawnResults() {
+    return this.state.results.slice(0, MAX_DRAWN_ROWS);
+  }
+
+  // Keeps the highlight on the drawn rows: the badge counts every result, but
+  // only the first rows exist to be highlighted and revealed.
+  #moveHighlight(step) {
+    const lastDrawn = Math.max(this.#drawnResults().length - 1, 0);
+    const activeIndex = Math.min(Math.max(this.state.activeIndex + step, 0), lastDrawn);
+    this.#update({ activeIndex, revealRequest: this.state.revealRequest + 1 });
+  }
+
+  #changeFolder(folder) {
+    if (folder === this.state.folder) return;
+    this.#update({ folder });
+    this.#applySearchRule();
+  }
+
+  // Runs 300 ms after the last change of query or folder; a blank query
+  // searches nothing and retires the searches in flight, so none of them can
+  // refill the list under an emptied field.
+  #applySearchRule() {
+    clearTimeout(this.#delayTimer);
+    this.#delayTimer = null;
+    const { query, folder } = this.state;
+    if (isBlank(query)) {
+      this.#latestSearch++;
+      this.#update({ results: [], loading: false });
+      return;
+    }
+    this.#delayTimer = setTimeout(() => {
+      this.#delayTimer = null;
+      this.#issueSearch(query, folder);
+    }, SEARCH_DELAY_MS);
+  }
+
+  // A failed call counts as an empty answer so the spinner cannot stay forever.
+  #issueSearch(query, folder) {
+    const search = ++this.#latestSearch;
+    this.#update({ loading: true });
+    bridge
+      .Search(query, folder)
+      .catch(() => null)
+      .then((answer) => {
+        if (search !== this.#latestSearch) return;
+        this.#update({
+          results: Array.isArray(answer) ? answer : [],
+          activeIndex: 0,
+          loading: false,
+          revealRequest: this.state.revealRequest + 1,
+        });
+      });
+  }
+}

@@ -1,0 +1,88 @@
+import { render } from 'preact';
+import { act } from 'preact/test-utils';
+import { vi } from 'vitest';
+import { PanelStore } from '../src/panelStore.js';
+import { SearchPanel } from '../src/SearchPanel.jsx';
+
+const METHODS = ['HideWindow', 'LoadConfig', 'OpenInFinder', 'SaveConfig', 'Search', 'SelectFolder'];
+
+// A stand-in for the native bridge: every call stays pending until the test
+// answers it, so tests decide the order in which answers arrive.
+export function installFakeBridge() {
+  const calls = [];
+  const App = {};
+  for (const method of METHODS) {
+    App[method] = vi.fn(
+      (...args) => new Promise((resolve, reject) => calls.push({ method, args, resolve, reject })),
+    );
+  }
+  window.lintrove = { App };
+  return {
+    App,
+    calls,
+    callsOf: (method) => calls.filter((call) => call.method === method),
+    lastCallOf: (method) => calls.filter((call) => call.method === method).at(-1),
+  };
+}
+
+// Lets promise chains run to their end and the panel redraw.
+export const settle = () =>
+  act(async () => {
+    for (let tick = 0; tick < 20; tick++) await Promise.resolve();
+  });
+
+export const results = (count, prefix = 'file') =>
+  Array.from({ length: count }, (_, index) => ({
+    path: `/home/u/Documents/${prefix}${index}.txt`,
+    name: `${prefix}${index}.txt`,
+    dir: '/home/u/Documents',
+    snippet: '',
+  }));
+
+export async function mountPanel() {
+  const container = document.createElement('div');
+  document.body.append(container);
+  const store = new PanelStore();
+  await act(() => render(<SearchPanel store={store} />, container));
+  await settle();
+
+  const input = () => container.querySelector('.input');
+  const panel = {
+    container,
+    store,
+    input,
+    find: (selector) => container.querySelector(selector),
+    findAll: (selector) => [...container.querySelectorAll(selector)],
+    rows: () => [...container.querySelectorAll('.item')],
+    activeRowIndex: () => panel.rows().findIndex((row) => row.classList.contains('item-active')),
+    async type(text) {
+      await act(() => {
+        input().value = text;
+        input().dispatchEvent(new Event('input', { bubbles: true }));
+      });
+    },
+    async key(key, init = {}) {
+      await act(() => {
+        input().dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true, ...init }));
+      });
+    },
+    async click(selectorOrElement) {
+      const element =
+        typeof selectorOrElement === 'string' ? container.querySelector(selectorOrElement) : selectorOrElement;
+      await act(() => element.click());
+      await settle();
+    },
+    async wait(ms) {
+      await act(() => vi.advanceTimersByTime(ms));
+    },
+    async answer(call, value) {
+      call.resolve(value);
+      await settle();
+    },
+    unmount() {
+      render(null, container);
+      container.remove();
+    },
+  };
+  return panel;
+}

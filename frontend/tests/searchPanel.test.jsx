@@ -1,0 +1,315 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { installFakeBridge, mountPanel, results, settle } from './panelHarness.jsx';
+
+let bridge;
+let panel;
+
+beforeEach(async () => {
+  vi.useFakeTimers();
+  bridge = installFakeBridge();
+  vi.stubGlobal('fetch', vi.fn(() => new Promise(() => {})));
+  Element.prototype.scrollIntoView = vi.fn();
+  panel = await mountPanel();
+});
+
+afterEach(() => {
+  panel.unmount();
+  vi.useRealTimers();
+  vi.unstubAllGlobals();
+  delete Element.prototype.scrollIntoView;
+});
+
+const searchCalls = () => bridge.callsOf('Search');
+const rowNames = () => panel.findAll('.file-name').map((name) => name.textContent);
+const folderLabel = () => panel.findAll('.folder-btn')[0].textContent;
+
+async function showResults(list, query = 'file') {
+  await panel.type(query);
+  await panel.wait(300);
+  await panel.answer(bridge.lastCallOf('Search'), list);
+}
+
+describe('start', () => {
+  it('focuses the field, asks for the folder setting and checks the version once', () => {
+    expect(document.activeElement).toBe(panel.input());
+    expect(bridge.App.LoadConfig).toHaveBeenCalledTimes(1);
+    expect(bridge.App.LoadConfig).toHaveBeenCalledWith();
+    expect(fetch).toHaveBeenCalledTimes(1);
+    expect(searchCalls()).toHaveLength(0);
+  });
+
+  it.each([
+    ['a stored folder becomes the folder', (call) => call.resolve('/home/u/Projects'), '\u{1F4C1} /home/u/Projects'],
+    ['an empty setting keeps the default', (call) => call.resolve(''), 'Select Folder'],
+    ['a failed call keeps the default', (call) => call.reject('no file'), 'Select Folder'],
+  ])('%s', async (_, answer, label) => {
+    answer(bridge.lastCallOf('LoadConfig'));
+    await settle();
+    expect(folderLabel()).toBe(label);
+  });
+});
+
+describe('search rule', () => {
+  it('searches once, 300 ms after the last edit, with the text as typed', async () => {
+    await panel.type('a');
+    await panel.wait(200);
+    await panel.type('ab');
+    await panel.wait(200);
+    await panel.type(' abc ');
+    await panel.wait(299);
+    expect(searchCalls()).toHaveLength(0);
+    await panel.wait(1);
+    expect(searchCalls().map((call) => call.args)).toEqual([[' abc ', '']]);
+  });
+
+  it('does not search a blank query, empties the list and shows the empty state', async () => {
+    await showResults(results(3));
+    await panel.type(' \t ');
+    await panel.wait(1000);
+    expect(searchCalls()).toHaveLength(1);
+    expect(panel.rows()).toHaveLength(0);
+    expect(panel.find('.clear-btn')).not.toBeNull();
+    expect(panel.find('.empty-text').textContent).toBe('Not found');
+  });
+
+  it('shows the empty state while waiting, then the spinner while the search runs', async () => {
+    await panel.type('q');
+    expect(panel.find('.empty-state')).not.toBeNull();
+    expect(panel.find('.spinner')).toBeNull();
+    await panel.wait(300);
+    expect(panel.find('.empty-state')).toBeNull();
+    expect(panel.find('.spinner')).not.toBeNull();
+    await panel.answer(bridge.lastCallOf('Search'), null);
+    expect(panel.find('.spinner')).toBeNull();
+    expect(panel.find('.empty-sub').textContent).toBe('Please try another keyword');
+  });
+
+  it('keeps the previous rows on view, marked with the current text, while a new search runs', async () => {
+    await showResults(results(2), 'file');
+    await panel.type('file1');
+    await panel.wait(300);
+    expect(panel.rows()).toHaveLength(2);
+    expect(panel.findAll('.hl').map((mark) => mark.textContent)).toEqual(['file1']);
+  });
+
+  it('counts every result but draws at most 50 rows', async () => {
+    await showResults(results(120));
+    expect(panel.find('.count-badge').textContent).toBe('120');
+    expect(panel.find('.section-label').textContent).toBe('FILES120');
+    expect(panel.rows()).toHaveLength(50);
+  });
+
+  it('shows a snippet when there is one and the folder otherwise, never marking the folder', async () => {
+    await showResults(
+      [
+        { path: '/d/notes.md', name: 'notes.md', dir: '/d', snippet: 'the plan for notes' },
+        { path: '/notes/a.txt', name: 'a.txt', dir: '/notes', snippet: '' },
+      ],
+      'notes',
+    );
+    const [first, second] = panel.rows();
+    expect(first.querySelector('.file-snippet').innerHTML).toBe('the plan for <mark class="hl">notes</mark>');
+    expect(first.querySelector('.file-path')).toBeNull();
+    expect(second.querySelector('.file-path').innerHTML).toBe('/notes');
+    expect(second.querySelector('.file-icon').textContent).toBe('\u{1F4C1}');
+  });
+});
+
+describe('only the answer to the latest search counts', () => {
+  it('ignores an older answer that arrives after a newer one', async () => {
+    await panel.type('ab');
+    await panel.wait(300);
+    await panel.type('abc');
+    await panel.wait(300);
+    const [older, newer] = searchCalls();
+    await panel.answer(newer, results(1, 'abc'));
+    await panel.answer(older, results(3, 'ab'));
+    expect(rowNames()).toEqual(['abc0.txt']);
+  });
+
+  it('does not let an older answer clear the spinner or fill the list while a newer search runs', async () => {
+    await panel.type('ab');
+    await panel.wait(300);
+    await panel.type('abc');
+    await panel.wait(300);
+    const [older, newer] = searchCalls();
+    await panel.answer(older, results(3, 'ab'));
+    expect(panel.find('.spinner')).not.toBeNull();
+    expect(panel.rows()).toHaveLength(0);
+    await panel.answer(newer, null);
+    expect(panel.find('.spinner')).toBeNull();
+  });
+
+  it.each([
+    ['editing the field empty', () => panel.type('')],
+    ['editing the field to spaces', () => panel.type('   ')],
+    ['the clear button', () => panel.click('.clear-btn')],
+    ['Escape', () => panel.key('Escape')],
+  ])('a late answer does not refill the list after %s', async (_, empty) => {
+    await panel.type('abc');
+    await panel.wait(300);
+    await empty();
+    expect(panel.find('.spinner')).toBeNull();
+    await panel.answer(bridge.lastCallOf('Search'), results(4));
+    expect(panel.rows()).toHaveLength(0);
+    expect(panel.find('.spinner')).toBeNull();
+  });
+
+  it('treats the Enter search like any other', async () => {
+    await panel.key('Enter');
+    const enterSearch = bridge.lastCallOf('Search');
+    await panel.type('new');
+    await panel.wait(300);
+    await panel.answer(bridge.lastCallOf('Search'), results(1, 'new'));
+    await panel.answer(enterSearch, results(5, 'old'));
+    expect(rowNames()).toEqual(['new0.txt']);
+  });
+
+  it('takes a failed search as an empty answer so the spinner stops', async () => {
+    await panel.type('abc');
+    await panel.wait(300);
+    bridge.lastCallOf('Search').reject('error parsing arguments: boom');
+    await panel.answer(bridge.lastCallOf('Search'));
+    expect(panel.find('.spinner')).toBeNull();
+    expect(panel.find('.empty-state')).not.toBeNull();
+  });
+});
+
+describe('keys in the search field', () => {
+  it('moves the highlight within the drawn rows and scrolls it into view', async () => {
+    await showResults(results(60));
+    await panel.key('ArrowUp');
+    expect(panel.activeRowIndex()).toBe(0);
+    for (let press = 0; press < 55; press++) await panel.key('ArrowDown');
+    expect(panel.activeRowIndex()).toBe(49);
+    const activeRow = panel.rows()[49];
+    expect(Element.prototype.scrollIntoView.mock.contexts.at(-1)).toBe(activeRow);
+    expect(Element.prototype.scrollIntoView).toHaveBeenLastCalledWith({ block: 'nearest' });
+    await panel.key('Enter');
+    expect(bridge.lastCallOf('OpenInFinder').args).toEqual(['/home/u/Documents/file49.txt']);
+  });
+
+  it('leaves the highlight alone with no results', async () => {
+    await panel.key('ArrowDown');
+    await panel.key('ArrowUp');
+    await showResults(results(3));
+    expect(panel.activeRowIndex()).toBe(0);
+  });
+
+  it.each([
+    ['Enter', {}],
+    ['Enter', { shiftKey: true }],
+  ])('%s on a highlighted row reveals it and leaves the panel as it was (%o)', async (key, init) => {
+    await showResults(results(3));
+    await panel.key('ArrowDown');
+    await panel.key(key, init);
+    expect(bridge.lastCallOf('OpenInFinder').args).toEqual(['/home/u/Documents/file1.txt']);
+    expect(bridge.App.HideWindow).not.toHaveBeenCalled();
+    expect(panel.input().value).toBe('file');
+    expect(panel.rows()).toHaveLength(3);
+    expect(searchCalls()).toHaveLength(1);
+  });
+
+  it('Enter with an empty list searches at once in the default folders, even with a folder chosen', async () => {
+    bridge.lastCallOf('LoadConfig').resolve('/home/u/Projects');
+    await panel.type('abc');
+    await panel.key('Enter');
+    expect(searchCalls().map((call) => call.args)).toEqual([['abc', null]]);
+    expect(panel.find('.spinner')).not.toBeNull();
+    await panel.wait(300);
+    expect(searchCalls().map((call) => call.args)).toEqual([
+      ['abc', null],
+      ['abc', '/home/u/Projects'],
+    ]);
+  });
+
+  it('Escape empties the field and the list and hides the window, keeping the folder', async () => {
+    bridge.lastCallOf('LoadConfig').resolve('/srv');
+    await showResults(results(3));
+    await panel.key('Escape');
+    expect(panel.input().value).toBe('');
+    expect(panel.rows()).toHaveLength(0);
+    expect(panel.find('.empty-state')).toBeNull();
+    expect(bridge.App.HideWindow).toHaveBeenCalledTimes(1);
+    expect(folderLabel()).toBe('\u{1F4C1} /srv');
+    await panel.key('Escape');
+    expect(bridge.App.HideWindow).toHaveBeenCalledTimes(2);
+  });
+
+  it('ignores keys that belong to an input-method composition and keys without a meaning', async () => {
+    await showResults(results(3));
+    await panel.key('Enter', { isComposing: true });
+    await panel.key('Escape', { isComposing: true });
+    await panel.key('Tab');
+    await panel.key('a');
+    expect(bridge.App.OpenInFinder).not.toHaveBeenCalled();
+    expect(bridge.App.HideWindow).not.toHaveBeenCalled();
+    expect(panel.rows()).toHaveLength(3);
+  });
+});
+
+describe('buttons', () => {
+  it('the clear button empties field and list and gives the focus back to the field', async () => {
+    await showResults(results(2));
+    panel.input().blur();
+    await panel.click('.clear-btn');
+    expect(panel.input().value).toBe('');
+    expect(panel.rows()).toHaveLength(0);
+    expect(panel.find('.clear-btn')).toBeNull();
+    expect(document.activeElement).toBe(panel.input());
+  });
+
+  it('choosing a folder stores it and searches the text there; "Clear" goes back to the defaults', async () => {
+    await panel.type('abc');
+    await panel.click(panel.findAll('.folder-btn')[0]);
+    await panel.answer(bridge.lastCallOf('SelectFolder'), '/home/u/Music');
+    expect(folderLabel()).toBe('\u{1F4C1} /home/u/Music');
+    expect(bridge.lastCallOf('SaveConfig').args).toEqual(['/home/u/Music']);
+    await panel.wait(300);
+    expect(searchCalls().map((call) => call.args)).toEqual([['abc', '/home/u/Music']]);
+
+    const clear = panel.findAll('.folder-btn')[1];
+    expect(clear.textContent).toBe('Clear');
+    await panel.click(clear);
+    bridge.lastCallOf('SaveConfig').reject('permission denied');
+    expect(folderLabel()).toBe('Select Folder');
+    expect(panel.findAll('.folder-btn')).toHaveLength(1);
+    expect(bridge.lastCallOf('SaveConfig').args).toEqual(['']);
+    await panel.wait(300);
+    expect(searchCalls().at(-1).args).toEqual(['abc', '']);
+  });
+
+  it('a cancelled folder dialog changes and stores nothing', async () => {
+    await panel.click('.folder-btn');
+    await panel.answer(bridge.lastCallOf('SelectFolder'), '');
+    expect(folderLabel()).toBe('Select Folder');
+    expect(bridge.App.SaveConfig).not.toHaveBeenCalled();
+  });
+});
+
+describe('rows and the mouse', () => {
+  const pointerAt = (row, screenX, screenY) =>
+    row.dispatchEvent(new MouseEvent('mousemove', { bubbles: true, screenX, screenY }));
+
+  it('a moving pointer highlights the row under it and a click reveals that row', async () => {
+    await showResults(results(5));
+    const row = panel.rows()[3];
+    await panel.click(row);
+    expect(bridge.lastCallOf('OpenInFinder').args).toEqual(['/home/u/Documents/file3.txt']);
+    pointerAt(row, 10, 200);
+    await panel.wait(0);
+    expect(panel.activeRowIndex()).toBe(3);
+    expect(panel.find('.item-active .item-arrow')).not.toBeNull();
+  });
+
+  it('a resting pointer does not take the highlight back from the keyboard', async () => {
+    await showResults(results(5));
+    pointerAt(panel.rows()[1], 10, 100);
+    await panel.key('ArrowDown');
+    await panel.key('ArrowDown');
+    // The list scrolled under the pointer: the view reports it again, unmoved.
+    pointerAt(panel.rows()[2], 10, 100);
+    await panel.wait(0);
+    expect(panel.activeRowIndex()).toBe(3);
+  });
+});
