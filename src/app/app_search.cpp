@@ -1,9 +1,14 @@
 #include "app/app.h"
+#include "platform/home.h"
+#include "platform/process_info.h"
 
 namespace lintrove {
 
-std::optional<std::vector<SearchResult>> App::Search(const std::string&, const std::string&) {
-  return std::vector<SearchResult>{};  // placeholder until the search service lands
+std::optional<std::vector<SearchResult>> App::Search(const std::string& query,
+                                                     const std::string& folder) {
+  const ProcessInfo& process = processInfo();
+  return lintrove::Search(query, folder,
+                          {process.executablePath, process.startupDir, defaultSearchFolders()});
 }
 
 }  // namespace lintrove

@@ -1,1 +1,43 @@
-int main() { return 0; }
+// lintrove-search QUERY [FOLDER]: runs the same search the page runs and prints
+// exactly the JSON the page would receive.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "core/search.h"
+#include "core/search_json.h"
+#include "platform/home.h"
+#include "platform/process_info.h"
+
+namespace {
+
+bool writeAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || argc > 3) {
+    std::fprintf(stderr, "usage: lintrove-search QUERY [FOLDER]\n");
+    return 2;
+  }
+  const lintrove::ProcessInfo& process = lintrove::processInfo();
+  const lintrove::SearchAnswer answer = lintrove::Search(
+      argv[1], argc == 3 ? argv[2] : "",
+      {process.executablePath, process.startupDir, lintrove::defaultSearchFolders()});
+  std::string json = std::move(lintrove::encodeSearchAnswer(answer).front());
+  json += '\n';
+  return writeAll(STDOUT_FILENO, json) ? 0 : 1;
+}

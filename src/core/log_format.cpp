@@ -1,0 +1,86 @@
+#include "core/log_format.h"
+
+#include "core/unicode_text.h"
+
+namespace lintrove {
+namespace {
+
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+void appendHex(std::string& out, char32_t value, int digits) {
+  for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) {
+    out += kHexDigits[(value >> shift) & 0xF];
+  }
+}
+
+void appendEscaped(std::string& out, char32_t c) {
+  switch (c) {
+    case '\a':
+      out += "\\a";
+      return;
+    case '\b':
+      out += "\\b";
+      return;
+    case '\f':
+      out += "\\f";
+      return;
+    case '\n':
+      out += "\\n";
+      return;
+    case '\r':
+      out += "\\r";
+      return;
+    case '\t':
+      out += "\\t";
+      return;
+    case '\v':
+      out += "\\v";
+      return;
+    default:
+      break;
+  }
+  if (c < 0x80) {
+    out += "\\x";
+    appendHex(out, c, 2);
+  } else if (c < 0x10000) {
+    out += "\\u";
+    appendHex(out, c, 4);
+  } else {
+    out += "\\U";
+    appendHex(out, c, 8);
+  }
+}
+
+}  // namespace
+
+std::string quoted(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  out += '"';
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const DecodedRune rune = decodeUtf8(text, at);
+    if (!rune.valid) {
+      out += "\\x";
+      appendHex(out, static_cast<unsigned char>(text[at]), 2);
+    } else if (rune.codePoint == '"' || rune.codePoint == '\\') {
+      out += '\\';
+      out += static_cast<char>(rune.codePoint);
+    } else if (isPrintable(rune.codePoint)) {
+      out.append(text.substr(at, rune.length));
+    } else {
+      appendEscaped(out, rune.codePoint);
+    }
+    at += rune.length;
+  }
+  out += '"';
+  return out;
+}
+
+std::string_view yesNo(bool value) { return value ? "true" : "false"; }
+
+std::string errorText(const std::optional<std::string>& error) {
+  return error ? *error : std::string("<nil>");
+}
+
+}  // namespace lintrove

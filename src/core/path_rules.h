@@ -1,0 +1,24 @@
+#pragma once
+// Purely textual path rules: the file system is never consulted.
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace lintrove {
+
+// The last element: "." for the empty path, "/" for a path of slashes only,
+// otherwise the text after the last "/" once trailing slashes are removed.
+std::string lastElement(std::string_view path);
+
+// Lexical cleaning: runs of "/" become one, "." elements go, ".." removes the
+// element before it (dropped at the root, kept at the start of a relative
+// path), no trailing "/" except for the root itself; the empty result is ".".
+std::string cleanPath(std::string_view path);
+
+// The path up to its last "/", cleaned; "." when there is no "/".
+std::string directoryOf(std::string_view path);
+
+// The elements joined with "/" and cleaned; empty elements are skipped.
+std::string joinPath(std::initializer_list<std::string_view> elements);
+
+}  // namespace lintrove

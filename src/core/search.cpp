@@ -1,0 +1,150 @@
+#include "core/search.h"
+
+#include <sys/stat.h>
+
+#include <unordered_set>
+
+#include "core/child_process.h"
+#include "core/log_format.h"
+#include "core/path_rules.h"
+#include "core/unicode_text.h"
+
+namespace lintrove {
+namespace {
+
+constexpr std::string_view kFallbackToolPath = "./binary/rg";
+
+using ReportedPaths = std::unordered_set<std::string_view>;
+
+// The executable path made absolute against the start-up directory, the way a
+// relative argv[0] would be resolved.
+std::string absoluteExecutablePath(const SearchContext& context) {
+  std::string_view path = context.executablePath;
+  if (path.empty() || path.front() == '/' || context.startupDir.empty()) return std::string(path);
+  if (path.size() > 2 && path.starts_with("./")) path.remove_prefix(2);
+  return context.startupDir + "/" + std::string(path);
+}
+
+std::string locateSearchTool(const SearchContext& context) {
+  const std::string executableDir = directoryOf(absoluteExecutablePath(context));
+  const std::string toolPath = joinPath({executableDir, "binary", "rg"});
+  context.log("exeDir=" + quoted(executableDir) + " rgPath=" + quoted(toolPath));
+  struct stat status;
+  if (::stat(toolPath.c_str(), &status) != 0) {
+    context.log("rg not found at exeDir, fallback to " + quoted(kFallbackToolPath));
+    return std::string(kFallbackToolPath);
+  }
+  return toolPath;
+}
+
+std::vector<std::string> fileNameArguments(const std::vector<std::string>& folders) {
+  std::vector<std::string> arguments = {"--files", "--glob", "!**/node_modules", "--"};
+  arguments.insert(arguments.end(), folders.begin(), folders.end());
+  return arguments;
+}
+
+// "--null" puts a NUL after the path instead of ":", so a path holding ":"
+// stays whole.
+std::vector<std::string> contentArguments(std::string_view query,
+                                          const std::vector<std::string>& folders) {
+  std::vector<std::string> arguments = {"--regexp",
+                                        std::string(query),
+                                        "--glob",
+                                        "!**/node_modules",
+                                        "--no-heading",
+                                        "--line-number",
+                                        "--max-count",
+                                        "1",
+                                        "--max-columns",
+                                        "120",
+                                        "-i",
+                                        "--null",
+                                        "--"};
+  arguments.insert(arguments.end(), folders.begin(), folders.end());
+  return arguments;
+}
+
+// Calls `visit` with every non-empty line of `output`. The output is not
+// trimmed as a whole: a path may begin or end with white space.
+template <typename Visit>
+void forEachLine(std::string_view output, Visit visit) {
+  std::size_t start = 0;
+  while (start < output.size()) {
+    std::size_t end = output.find('\n', start);
+    if (end == std::string_view::npos) end = output.size();
+    if (end > start) visit(output.substr(start, end - start));
+    start = end + 1;
+  }
+}
+
+std::string_view lastElementView(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+void addHit(std::string_view path, std::string_view snippet, ReportedPaths& reported,
+            std::vector<SearchResult>& results) {
+  if (!reported.insert(path).second) return;
+  results.push_back(
+      {std::string(path), lastElement(path), directoryOf(path), std::string(snippet)});
+}
+
+void collectNameHits(std::string_view output, std::string_view loweredQuery,
+                     ReportedPaths& reported, std::vector<SearchResult>& results) {
+  std::string loweredName;
+  forEachLine(output, [&](std::string_view path) {
+    // The tool prints file paths, never ones ending in "/".
+    toLowerInto(lastElementView(path), loweredName);
+    if (loweredName.find(loweredQuery) != std::string::npos) addHit(path, {}, reported, results);
+  });
+}
+
+// Each line is the path, NUL, the line number, ":" and the line's text.
+void collectContentHits(std::string_view output, ReportedPaths& reported,
+                        std::vector<SearchResult>& results) {
+  forEachLine(output, [&](std::string_view line) {
+    const std::size_t pathEnd = line.find('\0');
+    if (pathEnd == std::string_view::npos) return;
+    const std::size_t numberEnd = line.find(':', pathEnd + 1);
+    if (numberEnd == std::string_view::npos) return;
+    addHit(line.substr(0, pathEnd), trimSpace(line.substr(numberEnd + 1)), reported, results);
+  });
+}
+
+std::string passSummary(std::string_view pass, const ChildRun& run) {
+  return std::string(pass) + " err=" + errorText(run.failure) +
+         " outLen=" + std::to_string(run.out.size());
+}
+
+}  // namespace
+
+SearchAnswer Search(std::string_view query, std::string_view folder, const SearchContext& context) {
+  context.log("Search called: " + quoted(query));
+  if (trimSpace(query).empty()) return std::vector<SearchResult>{};
+
+  const std::string tool = locateSearchTool(context);
+  context.log("Search called: " + quoted(query) + ", folder=" + quoted(folder));
+  const std::vector<std::string> folders =
+      folder.empty() ? context.defaultFolders : std::vector<std::string>{std::string(folder)};
+  std::string loweredQuery;
+  toLowerInto(query, loweredQuery);
+
+  std::vector<SearchResult> results;
+  ReportedPaths reported;  // views into the two runs' output, which outlive it
+
+  const ChildRun names = runChild(tool, fileNameArguments(folders));
+  context.log(passSummary("pass1", names));
+  if (names.failure) context.log("pass1 output: " + names.out + names.err);
+  reported.reserve(names.out.size() / 64);
+  collectNameHits(names.out, loweredQuery, reported, results);
+
+  const ChildRun contents = runChild(tool, contentArguments(query, folders));
+  context.log(passSummary("pass2", contents));
+  collectContentHits(contents.out, reported, results);
+
+  context.log("Search done: " + std::to_string(results.size()) + " results");
+  if (results.empty()) return std::nullopt;
+  return results;
+}
+
+}  // namespace lintrove

@@ -1,0 +1,21 @@
+#pragma once
+// The JSON form of a search answer as the page receives it.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/search.h"
+
+namespace lintrove {
+
+// Each part is a standalone JSON text. With the default limit there is exactly
+// one part: `[]`, `null` or the array of records. With a smaller limit a list is
+// cut into JSON arrays of consecutive records, each at most maxPartBytes unless
+// one record alone is larger; concatenating the arrays gives the whole list.
+// Record keys are "path", "name", "dir", "snippet" in that order; bytes that
+// are not valid UTF-8 become U+FFFD.
+std::vector<std::string> encodeSearchAnswer(const SearchAnswer& answer,
+                                            std::size_t maxPartBytes = SIZE_MAX);
+
+}  // namespace lintrove

@@ -1,0 +1,36 @@
+#pragma once
+// The few Unicode operations the search and the log need, on UTF-8 text that
+// may be malformed (file names and tool output are arbitrary bytes).
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace lintrove {
+
+// One decoded code point and how many bytes it took. An invalid or truncated
+// sequence decodes as one byte with valid == false.
+struct DecodedRune {
+  char32_t codePoint;
+  std::size_t length;
+  bool valid;
+};
+
+DecodedRune decodeUtf8(std::string_view text, std::size_t at);
+
+void appendUtf8(std::string& out, char32_t codePoint);
+
+bool isUnicodeSpace(char32_t codePoint);
+
+// Printable: letters, marks, numbers, punctuation, symbols and the ASCII space.
+bool isPrintable(char32_t codePoint);
+
+// Leading and trailing Unicode white space removed.
+std::string_view trimSpace(std::string_view text);
+
+// Simple (one-to-one) lower-case mapping of every character; a byte that is
+// not valid UTF-8 becomes U+FFFD. Writes into `out`, replacing its contents,
+// so a caller lowering many short texts can reuse one buffer.
+void toLowerInto(std::string_view text, std::string& out);
+
+}  // namespace lintrove
