@@ -8,7 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
-#include <vector>
+
+#include "core/path_rules.h"
 
 namespace lintrove {
 namespace {
@@ -20,17 +21,6 @@ constexpr int kTempNameAttempts = 16;
 
 std::string errorText(const char* action, const std::string& path, int error) {
   return std::string(action) + " " + path + ": " + std::strerror(error);
-}
-
-std::string folderOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string baseNameOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 std::string randomTag() {
@@ -67,39 +57,15 @@ struct TempFile {
 };
 
 std::optional<TempFile> createTempBeside(const std::string& target, mode_t mode) {
-  const std::string prefix = folderOf(target) + "/." + baseNameOf(target) + ".";
+  const std::string folder = directoryOf(target);
+  const std::string prefix = "." + lastElement(target) + ".";
   for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
-    TempFile temp{prefix + randomTag(), -1};
+    TempFile temp{joinPath({folder, prefix + randomTag()}), -1};
     temp.fd = ::open(temp.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (temp.fd >= 0) return temp;
     if (errno != EEXIST) return std::nullopt;
   }
   return std::nullopt;
-}
-
-// Collapses runs of "/", drops "." elements and resolves ".." as text.
-std::string cleanPath(const std::string& path) {
-  const bool absolute = !path.empty() && path.front() == '/';
-  std::vector<std::string> parts;
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find('/', start);
-    if (end == std::string::npos) end = path.size();
-    const std::string part = path.substr(start, end - start);
-    if (part == "..") {
-      if (!parts.empty() && parts.back() != "..") {
-        parts.pop_back();
-      } else if (!absolute) {
-        parts.push_back(part);
-      }
-    } else if (!part.empty() && part != ".") {
-      parts.push_back(part);
-    }
-    start = end + 1;
-  }
-  std::string cleaned = absolute ? "/" : "";
-  for (size_t i = 0; i < parts.size(); ++i) cleaned += (i > 0 ? "/" : "") + parts[i];
-  return cleaned.empty() ? "." : cleaned;
 }
 
 }  // namespace
