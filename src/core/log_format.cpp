@@ -53,7 +53,7 @@ void appendEscaped(std::string& out, char32_t c) {
 
 }  // namespace
 
-std::string quoted(std::string_view text) {
+std::string quote(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 2);
   out += '"';

@@ -10,7 +10,7 @@ namespace lintrove {
 // control characters, \xHH for other unprintable ASCII and for bytes that are
 // not valid UTF-8, \uHHHH or \UHHHHHHHH for unprintable non-ASCII characters;
 // printable non-ASCII characters are kept as they are.
-std::string quoted(std::string_view text);
+std::string quote(std::string_view text);
 
 // "%v" of a yes-or-no value.
 std::string_view yesNo(bool value);

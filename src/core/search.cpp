@@ -28,10 +28,10 @@ std::string absoluteExecutablePath(const SearchContext& context) {
 std::string locateSearchTool(const SearchContext& context) {
   const std::string executableDir = directoryOf(absoluteExecutablePath(context));
   const std::string toolPath = joinPath({executableDir, "binary", "rg"});
-  context.log("exeDir=" + quoted(executableDir) + " rgPath=" + quoted(toolPath));
+  context.log("exeDir=" + quote(executableDir) + " rgPath=" + quote(toolPath));
   struct stat status;
   if (::stat(toolPath.c_str(), &status) != 0) {
-    context.log("rg not found at exeDir, fallback to " + quoted(kFallbackToolPath));
+    context.log("rg not found at exeDir, fallback to " + quote(kFallbackToolPath));
     return std::string(kFallbackToolPath);
   }
   return toolPath;
@@ -119,11 +119,11 @@ std::string passSummary(std::string_view pass, const ChildRun& run) {
 }  // namespace
 
 SearchAnswer Search(std::string_view query, std::string_view folder, const SearchContext& context) {
-  context.log("Search called: " + quoted(query));
+  context.log("Search called: " + quote(query));
   if (trimSpace(query).empty()) return std::vector<SearchResult>{};
 
   const std::string tool = locateSearchTool(context);
-  context.log("Search called: " + quoted(query) + ", folder=" + quoted(folder));
+  context.log("Search called: " + quote(query) + ", folder=" + quote(folder));
   const std::vector<std::string> folders =
       folder.empty() ? context.defaultFolders : std::vector<std::string>{std::string(folder)};
   std::string loweredQuery;

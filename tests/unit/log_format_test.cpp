@@ -1,0 +1,43 @@
+#include "core/log_format.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace lintrove {
+namespace {
+
+TEST(Quote, Table) {
+  using namespace std::string_literals;
+  const std::pair<std::string, std::string> cases[] = {
+      {"", R"("")"},
+      {"config", R"("config")"},
+      {"say \"hi\"", R"("say \"hi\"")"},
+      {R"(C:\dir)", R"("C:\\dir")"},
+      {"a\nb\tc\rd", R"("a\nb\tc\rd")"},
+      {"\a\b\f\v", R"("\a\b\f\v")"},
+      {"nul\0x"s, R"("nul\x00x")"},
+      {"\x1b[0m\x7f", R"("\x1b[0m\x7f")"},
+      {"caf\xc3\xa9 \xe6\x97\xa5\xf0\x9f\x98\x80", "\"caf\xc3\xa9 \xe6\x97\xa5\xf0\x9f\x98\x80\""},
+      {"bad\xff\xfe", R"("bad\xff\xfe")"},
+      {"cut\xe6\x97", R"("cut\xe6\x97")"},      // truncated sequence: each byte escaped
+      {"\xc0\xaf", R"("\xc0\xaf")"},            // overlong form
+      {"\xed\xa0\x80", R"("\xed\xa0\x80")"},    // encoded surrogate
+      {"nb\xc2\xa0sp", R"("nb\u00a0sp")"},      // no-break space is not printable
+      {"\xc2\x85", R"("\u0085")"},              // C1 control
+      {"zw\xe2\x80\x8bj", R"("zw\u200bj")"},    // format character
+      {"\xf3\xa0\x80\x81", R"("\U000e0001")"},  // tag character (format, astral)
+      {"\xf4\x8f\xbf\xbf", R"("\U0010ffff")"},  // noncharacter
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(quote(text), expected) << expected;
+}
+
+TEST(ValueTexts, YesNoAndErrors) {
+  EXPECT_EQ(yesNo(true), "true");
+  EXPECT_EQ(yesNo(false), "false");
+  EXPECT_EQ(errorText(std::nullopt), "<nil>");
+  EXPECT_EQ(errorText("exit status 2"), "exit status 2");
+}
+
+}  // namespace
+}  // namespace lintrove

@@ -1,0 +1,74 @@
+#include "core/search_json.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace lintrove {
+namespace {
+
+using nlohmann::ordered_json;
+
+TEST(SearchJson, BlankNothingAndRecords) {
+  EXPECT_EQ(encodeSearchAnswer(std::vector<SearchResult>{}), std::vector<std::string>{"[]"});
+  EXPECT_EQ(encodeSearchAnswer(std::nullopt), std::vector<std::string>{"null"});
+  const SearchAnswer answer = std::vector<SearchResult>{
+      {"/h/Documents/a.txt", "a.txt", "/h/Documents", ""},
+      {"/h/b \"q\".md", "b \"q\".md", "/h", "key:\tvalue \\ end"},
+  };
+  EXPECT_EQ(
+      encodeSearchAnswer(answer),
+      std::vector<std::string>{
+          R"([{"path":"/h/Documents/a.txt","name":"a.txt","dir":"/h/Documents","snippet":""},)"
+          R"({"path":"/h/b \"q\".md","name":"b \"q\".md","dir":"/h","snippet":"key:\tvalue \\ end"}])"});
+}
+
+TEST(SearchJson, EscapesControlsAndReplacesInvalidUtf8) {
+  using namespace std::string_literals;
+  const std::string snippet = "caf\xc3\xa9 \xe6\x97\xa5 \xf0\x9f\x98\x80 \x01\x1f\x7f\0 \r\n"s;
+  const SearchAnswer answer = std::vector<SearchResult>{
+      {"/h/caf\xe9.txt", "caf\xe9.txt", "/h", snippet},
+      {"/h/\xed\xa0\x80\xc3", "\xed\xa0\x80\xc3", "/h", ""},
+  };
+  const std::string text = encodeSearchAnswer(answer).front();
+  const ordered_json parsed = ordered_json::parse(text);  // throws on invalid UTF-8
+  EXPECT_EQ(parsed[0]["path"], "/h/caf\xef\xbf\xbd.txt");
+  EXPECT_EQ(parsed[0]["snippet"], snippet);
+  EXPECT_EQ(parsed[1]["name"], "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd");
+  EXPECT_NE(text.find(R"(\u0001\u001f)"), std::string::npos);
+}
+
+TEST(SearchJson, SplitsLargeListsIntoArraysThatConcatenateToTheWhole) {
+  std::vector<SearchResult> records;
+  for (int i = 0; i < 500; ++i) {
+    const std::string name = "file" + std::to_string(i) + ".txt";
+    records.push_back({"/home/u/Documents/" + name, name, "/home/u/Documents",
+                       std::string(static_cast<std::size_t>(i % 7) * 40, 'x')});
+  }
+  records[250].Snippet = std::string(5000, 'y');  // larger than a part on its own
+
+  const std::string whole = encodeSearchAnswer(records).front();
+  for (const std::size_t limit : {std::size_t{1}, std::size_t{300}, std::size_t{4096}}) {
+    const std::vector<std::string> parts = encodeSearchAnswer(records, limit);
+    ordered_json joined = ordered_json::array();
+    for (const std::string& part : parts) {
+      const ordered_json array = ordered_json::parse(part);
+      ASSERT_TRUE(array.is_array());
+      ASSERT_FALSE(array.empty());
+      EXPECT_TRUE(part.size() <= limit || array.size() == 1) << part.size();
+      joined.insert(joined.end(), array.begin(), array.end());
+    }
+    EXPECT_EQ(joined, ordered_json::parse(whole)) << "limit " << limit;
+  }
+}
+
+TEST(SearchJson, SmallAnswersStayInOnePart) {
+  EXPECT_EQ(encodeSearchAnswer(std::nullopt, 1), std::vector<std::string>{"null"});
+  EXPECT_EQ(encodeSearchAnswer(std::vector<SearchResult>{}, 1), std::vector<std::string>{"[]"});
+  const SearchAnswer one = std::vector<SearchResult>{{"a", "a", ".", ""}};
+  EXPECT_EQ(encodeSearchAnswer(one, 1000), encodeSearchAnswer(one));
+}
+
+}  // namespace
+}  // namespace lintrove

@@ -1,0 +1,339 @@
+#include "core/search.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <nlohmann/json.hpp>
+
+#include "core/path_rules.h"
+#include "core/search_json.h"
+#include "scratch_dir.h"
+
+namespace lintrove {
+namespace {
+
+using testing::readWholeFile;
+using testing::ScratchDir;
+namespace fs = std::filesystem;
+
+// A context whose executable sits beside the real search tool of this build.
+SearchContext contextBesideRealTool(std::vector<std::string>* logLines) {
+  SearchContext context;
+  context.executablePath = directoryOf(directoryOf(LINTROVE_RG_PATH)) + "/lintrove";
+  context.startupDir = "/";
+  context.log = [logLines](std::string_view line) { logLines->emplace_back(line); };
+  return context;
+}
+
+std::map<std::string, std::string> snippetsByPath(const std::vector<SearchResult>& results) {
+  std::map<std::string, std::string> byPath;
+  for (const SearchResult& result : results) byPath.emplace(result.Path, result.Snippet);
+  return byPath;
+}
+
+bool containsLine(const std::vector<std::string>& lines, std::string_view wanted) {
+  return std::find(lines.begin(), lines.end(), wanted) != lines.end();
+}
+
+// Changes the working directory for one test and restores it afterwards.
+class WorkingDirectory {
+ public:
+  explicit WorkingDirectory(const fs::path& dir) : previous_(fs::current_path()) {
+    fs::current_path(dir);
+  }
+  ~WorkingDirectory() { fs::current_path(previous_); }
+
+ private:
+  fs::path previous_;
+};
+
+class SearchWithRealTool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const auto& [path, content] : std::initializer_list<std::pair<const char*, std::string>>{
+             {"config.txt", "nothing to see\n"},
+             {"MyConfig.INI", "[section]\n"},
+             {"both-config.md", "config inside too\n"},
+             {"notes/setup.md", "line one\n   Set CONFIG = 1  \nconfig again\n"},
+             {"long.txt", "config " + std::string(150, 'z') + "\n"},
+             {"a:1:b.txt", "colon: marker here\n"},
+             {"a.b.txt", "plain\n"},
+             {"axb-content.txt", "we have axb here\n"},
+             {"dash.txt", "use -v to see\n"},
+             {"report (draft).txt", "draft\n"},
+             {"node_modules/config.js", "config\n"},
+             {"deep/x/node_modules/pkg/config-deep.txt", "config\n"},
+         }) {
+      tree.write(path, content);
+    }
+  }
+
+  SearchAnswer search(std::string_view query) {
+    return Search(query, folder, contextBesideRealTool(&logLines));
+  }
+
+  ScratchDir tree;
+  const std::string folder = tree.path().string();
+  std::vector<std::string> logLines;
+};
+
+TEST_F(SearchWithRealTool, NameHitsThenContentHitsWithNoPathTwice) {
+  const SearchAnswer answer = search("CoNfig");
+  ASSERT_TRUE(answer.has_value());
+  const std::vector<SearchResult>& results = *answer;
+
+  const std::map<std::string, std::string> expected = {
+      {folder + "/config.txt", ""},
+      {folder + "/MyConfig.INI", ""},
+      {folder + "/both-config.md", ""},
+      {folder + "/notes/setup.md", "Set CONFIG = 1"},
+      {folder + "/long.txt", "[Omitted long matching line]"},
+  };
+  EXPECT_EQ(snippetsByPath(results), expected);
+  EXPECT_EQ(results.size(), expected.size());
+
+  const auto firstContentHit = std::find_if(
+      results.begin(), results.end(), [](const SearchResult& r) { return !r.Snippet.empty(); });
+  EXPECT_TRUE(std::all_of(firstContentHit, results.end(),
+                          [](const SearchResult& r) { return !r.Snippet.empty(); }));
+  EXPECT_EQ(firstContentHit - results.begin(), 3);
+
+  for (const SearchResult& result : results) {
+    EXPECT_EQ(result.Dir + "/" + result.Name, result.Path);
+  }
+  EXPECT_EQ(logLines.back(), "Search done: 5 results");
+}
+
+TEST_F(SearchWithRealTool, NamePassTakesTheQueryAsTextContentPassAsPattern) {
+  const SearchAnswer dotted = search("a.b");
+  ASSERT_TRUE(dotted.has_value());
+  EXPECT_EQ(snippetsByPath(*dotted),
+            (std::map<std::string, std::string>{
+                {folder + "/a.b.txt", ""}, {folder + "/axb-content.txt", "we have axb here"}}));
+
+  const SearchAnswer paren = search("(");
+  ASSERT_TRUE(paren.has_value());
+  EXPECT_EQ(snippetsByPath(*paren),
+            (std::map<std::string, std::string>{{folder + "/report (draft).txt", ""}}));
+  EXPECT_TRUE(containsLine(logLines, "pass2 err=exit status 2 outLen=0"));
+
+  const SearchAnswer dash = search("-v");
+  ASSERT_TRUE(dash.has_value());
+  EXPECT_EQ(snippetsByPath(*dash),
+            (std::map<std::string, std::string>{{folder + "/dash.txt", "use -v to see"}}));
+}
+
+TEST_F(SearchWithRealTool, PathWithColonsStaysWhole) {
+  const SearchAnswer answer = search("marker");
+  ASSERT_TRUE(answer.has_value());
+  ASSERT_EQ(answer->size(), 1u);
+  EXPECT_EQ(answer->front().Path, folder + "/a:1:b.txt");
+  EXPECT_EQ(answer->front().Name, "a:1:b.txt");
+  EXPECT_EQ(answer->front().Dir, folder);
+  EXPECT_EQ(answer->front().Snippet, "colon: marker here");
+}
+
+TEST_F(SearchWithRealTool, NothingMatchedIsNullAndBlankIsEmpty) {
+  EXPECT_EQ(search("zzqx"), std::nullopt);
+  EXPECT_EQ(logLines.back(), "Search done: 0 results");
+
+  logLines.clear();
+  const SearchAnswer blank = search(" \t\xe3\x80\x80 ");
+  ASSERT_TRUE(blank.has_value());
+  EXPECT_TRUE(blank->empty());
+  EXPECT_EQ(logLines, std::vector<std::string>{R"(Search called: " \t\u3000 ")"});
+}
+
+TEST_F(SearchWithRealTool, MissingFolderFindsNothingAndLogsTheToolsComplaint) {
+  std::vector<std::string> lines;
+  const std::string missing = folder + "/no-such-folder";
+  EXPECT_EQ(Search("config", missing, contextBesideRealTool(&lines)), std::nullopt);
+  ASSERT_GE(lines.size(), 6u);
+  EXPECT_EQ(lines[2], "Search called: \"config\", folder=\"" + missing + "\"");
+  EXPECT_EQ(lines[3], "pass1 err=exit status 2 outLen=0");
+  EXPECT_EQ(lines[4].rfind("pass1 output: ", 0), 0u);
+  EXPECT_NE(lines[4].find("no-such-folder"), std::string::npos);
+  EXPECT_EQ(lines[5], "pass2 err=exit status 2 outLen=0");
+}
+
+TEST_F(SearchWithRealTool, HostileQueriesGiveANormalAnswer) {
+  using namespace std::string_literals;
+  tree.write("x\x01y.txt", "control\n");
+  const std::pair<std::string, std::size_t> cases[] = {
+      {std::string(4 * 1024 * 1024, 'c'), 0},  // too long to pass on: content pass cannot start
+      {"con\0fig"s, 0},                        // NUL cannot be passed on either
+      {"\x01"s, 1},                            // found by name
+      {"\x1b[31m", 0},
+      {"[z-a]", 0},     // invalid pattern
+      {"config\n", 0},  // the tool refuses a line feed in a pattern
+  };
+  for (const auto& [query, hits] : cases) {
+    logLines.clear();
+    const SearchAnswer answer = search(query);
+    EXPECT_EQ(answer ? answer->size() : 0u, hits) << query.substr(0, 20);
+    EXPECT_EQ(logLines.back(), "Search done: " + std::to_string(hits) + " results");
+  }
+}
+
+TEST(SearchPaths, OddBytesAndWhiteSpaceInPathsSurviveToJson) {
+  ScratchDir dir;
+  WorkingDirectory inside(dir.path());
+  // A folder named by one space is searched as given, relative to the working directory.
+  dir.write(" /caf\xe9 config.txt", "nothing\n");
+  dir.write(" /data.txt", "\tcontent \xff\xfe config  \n");
+  std::vector<std::string> lines;
+  const SearchAnswer answer = Search("config", " ", contextBesideRealTool(&lines));
+  ASSERT_TRUE(answer.has_value());
+  ASSERT_EQ(answer->size(), 2u);
+  EXPECT_EQ(answer->at(0).Path, " /caf\xe9 config.txt");
+  EXPECT_EQ(answer->at(0).Name, "caf\xe9 config.txt");
+  EXPECT_EQ(answer->at(0).Dir, " ");
+  EXPECT_EQ(answer->at(1).Path, " /data.txt");
+  EXPECT_EQ(answer->at(1).Snippet, "content \xff\xfe config");
+
+  const nlohmann::json parsed = nlohmann::json::parse(encodeSearchAnswer(answer).front());
+  EXPECT_EQ(parsed[0]["name"], "caf\xef\xbf\xbd config.txt");
+  EXPECT_EQ(parsed[1]["snippet"], "content \xef\xbf\xbd\xef\xbf\xbd config");
+}
+
+// The tool replaced by a script that records how it was started and plays back
+// output chosen by the test.
+class SearchWithFakeTool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(app.path() / "binary");
+    fs::copy_file(fs::path(LINTROVE_TEST_FIXTURES) / "fake_rg.sh", toolDir() / "rg");
+    context.executablePath = (app.path() / "lintrove").string();
+    context.startupDir = "/";
+    context.defaultFolders = {"/h/Desktop", "/h/Documents", "/h/Downloads"};
+    context.log = [this](std::string_view line) { logLines.emplace_back(line); };
+  }
+
+  fs::path toolDir() const { return app.path() / "binary"; }
+  void play(const std::string& file, const std::string& content) const {
+    app.write("binary/" + file, content);
+  }
+  std::string recorded(const std::string& file) const {
+    return readWholeFile((toolDir() / file).string());
+  }
+
+  ScratchDir app;
+  SearchContext context;
+  std::vector<std::string> logLines;
+};
+
+TEST_F(SearchWithFakeTool, StartsTheToolWithTheExactArgumentsAndEmptyInput) {
+  const SearchAnswer answer = Search("-Query", "", context);
+  EXPECT_EQ(answer, std::nullopt);
+  EXPECT_EQ(recorded("names.args"),
+            "--files\n--glob\n!**/node_modules\n--\n/h/Desktop\n/h/Documents\n/h/Downloads\n");
+  EXPECT_EQ(recorded("content.args"),
+            "--regexp\n-Query\n--glob\n!**/node_modules\n--no-heading\n--line-number\n"
+            "--max-count\n1\n--max-columns\n120\n-i\n--null\n--\n"
+            "/h/Desktop\n/h/Documents\n/h/Downloads\n");
+  EXPECT_EQ(recorded("names.stdin"), "");
+  EXPECT_EQ(recorded("content.stdin"), "");
+
+  const std::string toolPath = (toolDir() / "rg").string();
+  const std::vector<std::string> expectedLog = {
+      "Search called: \"-Query\"",
+      "exeDir=\"" + app.path().string() + "\" rgPath=\"" + toolPath + "\"",
+      "Search called: \"-Query\", folder=\"\"",
+      "pass1 err=<nil> outLen=0",
+      "pass2 err=<nil> outLen=0",
+      "Search done: 0 results",
+  };
+  EXPECT_EQ(logLines, expectedLog);
+}
+
+TEST_F(SearchWithFakeTool, DiagnosticsNeverBecomeHits) {
+  using namespace std::string_literals;
+  play("names.out", "/h/config.txt\n/h/other.txt\n");
+  play("names.err", "rg: /h/config-denied: Permission denied (os error 13)\n");
+  play("names.status", "2");
+  play("content.out", "/h/other.txt\0"s + "3:the config: here\n");
+  play("content.err", "rg: /h/x:1: config error\n");
+  play("content.status", "2");
+
+  const SearchAnswer answer = Search("config", "/h", context);
+  ASSERT_TRUE(answer.has_value());
+  ASSERT_EQ(answer->size(), 2u);
+  EXPECT_EQ(answer->at(0).Path, "/h/config.txt");
+  EXPECT_EQ(answer->at(0).Snippet, "");
+  EXPECT_EQ(answer->at(1).Path, "/h/other.txt");
+  EXPECT_EQ(answer->at(1).Snippet, "the config: here");
+
+  EXPECT_TRUE(containsLine(logLines, "pass1 err=exit status 2 outLen=27"));
+  EXPECT_TRUE(containsLine(logLines,
+                           "pass1 output: /h/config.txt\n/h/other.txt\n"
+                           "rg: /h/config-denied: Permission denied (os error 13)\n"));
+  EXPECT_TRUE(containsLine(logLines, "pass2 err=exit status 2 outLen=32"));
+}
+
+TEST_F(SearchWithFakeTool, FindsTheFirstMatchingLineOncePerFile) {
+  using namespace std::string_literals;
+  play("names.out", "/h/config.txt\n");
+  play("content.out", "/h/config.txt\0"s + "1:config\n" +  //
+                          "/h/b.txt\0"s + "2:  config one\n" + "/h/b.txt\0"s + "9:config two\n" +
+                          "garbage line\n" + "/h/nonumber.txt\0"s + "\n");
+  const SearchAnswer answer = Search("config", "/h", context);
+  ASSERT_TRUE(answer.has_value());
+  ASSERT_EQ(answer->size(), 2u);
+  EXPECT_EQ(answer->at(0).Snippet, "");
+  EXPECT_EQ(answer->at(1).Path, "/h/b.txt");
+  EXPECT_EQ(answer->at(1).Snippet, "config one");
+}
+
+TEST_F(SearchWithFakeTool, FallsBackToTheToolBelowTheWorkingDirectory) {
+  context.executablePath = (app.path() / "elsewhere/lintrove").string();
+  play("names.out", "./docs/config.txt\n");
+  WorkingDirectory inside(app.path());
+  const SearchAnswer answer = Search("config", "docs", context);
+  ASSERT_TRUE(answer.has_value());
+  EXPECT_EQ(answer->front().Path, "./docs/config.txt");
+  EXPECT_EQ(answer->front().Dir, "docs");
+  EXPECT_TRUE(containsLine(logLines, "rg not found at exeDir, fallback to \"./binary/rg\""));
+}
+
+TEST_F(SearchWithFakeTool, ToolThatCannotStartLeavesAnEmptyAnswer) {
+  context.executablePath = (app.path() / "elsewhere/lintrove").string();
+  WorkingDirectory inside(app.path() / "binary");  // no ./binary/rg here
+  EXPECT_EQ(Search("config", "docs", context), std::nullopt);
+  EXPECT_TRUE(
+      containsLine(logLines, "pass1 err=spawn ./binary/rg: No such file or directory outLen=0"));
+  EXPECT_TRUE(
+      containsLine(logLines, "pass2 err=spawn ./binary/rg: No such file or directory outLen=0"));
+}
+
+TEST(SearchToolLocation, ExecutablePathIsMadeAbsoluteAgainstTheStartupDirectory) {
+  struct Case {
+    const char* executable;
+    const char* startupDir;
+    const char* exeDir;
+  };
+  const Case cases[] = {
+      {"/opt/lintrove/lintrove", "/home/u", "/opt/lintrove"},
+      {"./build/lintrove", "/home/u", "/home/u/build"},
+      {"build/../bin/lintrove", "/home/u", "/home/u/bin"},
+      {"./lintrove", "/home/u", "/home/u"},
+      {"lintrove", "", "."},
+      {"", "/home/u", "."},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> lines;
+    SearchContext context;
+    context.executablePath = c.executable;
+    context.startupDir = c.startupDir;
+    context.log = [&lines](std::string_view line) { lines.emplace_back(line); };
+    Search("q", "/nonexistent-folder", context);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[1].rfind(std::string("exeDir=\"") + c.exeDir + "\" rgPath=", 0), 0u)
+        << lines[1];
+  }
+}
+
+}  // namespace
+}  // namespace lintrove
