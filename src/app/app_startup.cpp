@@ -1,7 +1,18 @@
+#include <cstdlib>
+#include <thread>
+
 #include "app/app.h"
+#include "core/log.h"
 
 namespace lintrove {
 
-void App::startup(WindowContext* ctx) { ctx_.store(ctx); }
+void App::startup(WindowContext* ctx) {
+  // Child programs are found the same way however the application was launched.
+  setenv("PATH", "/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin", 1);
+  ctx_.store(ctx);
+  log("startup called");
+  ensureAccessibility();
+  std::thread([this] { registerHotkey(); }).detach();
+}
 
 }  // namespace lintrove

@@ -1,0 +1,31 @@
+#include "app/app_bridge.h"
+
+#include <functional>
+
+#include "core/search_json.h"
+
+namespace lintrove {
+
+BridgeOutcome searchOutcome(const SearchAnswer& answer) {
+  return BridgeOutcome::resolve(encodeSearchAnswer(answer, kBridgePartBytes));
+}
+
+BridgeTable makeAppBridge(App& app) {
+  BridgeTable table;
+  table.add("HideWindow", "App.HideWindow", std::function{[&app] { app.HideWindow(); }});
+  table.add("LoadConfig", "App.LoadConfig", std::function{[&app] { return app.LoadConfig(); }});
+  table.add("OpenInFinder", "App.OpenInFinder",
+            std::function{[&app](const std::string& path) { app.OpenInFinder(path); }});
+  table.add("SaveConfig", "App.SaveConfig",
+            std::function{[&app](const std::string& folder) { return app.SaveConfig(folder); }});
+  table.add("Search", "App.Search",
+            std::function{[&app](const std::string& query, const std::string& folder) {
+              // Encoded here, on the call's own thread, in parts the page takes one at a time.
+              return searchOutcome(app.Search(query, folder));
+            }});
+  table.add("SelectFolder", "App.SelectFolder",
+            std::function{[&app] { return app.SelectFolder(); }});
+  return table;
+}
+
+}  // namespace lintrove

@@ -1,0 +1,73 @@
+#include "core/page_tree.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace lintrove {
+
+namespace {
+
+constexpr std::string_view kIndexName = "index.html";
+
+bool endsWith(std::string_view text, std::string_view suffix) {
+  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+}  // namespace
+
+std::optional<std::string> findPageRoot(const std::vector<std::string>& paths) {
+  const std::string* shortest = nullptr;
+  for (const std::string& path : paths) {
+    if (path == kIndexName) return std::string();
+    if (endsWith(path, "/index.html") && (shortest == nullptr || path.size() < shortest->size())) {
+      shortest = &path;
+    }
+  }
+  if (shortest == nullptr) return std::nullopt;
+  return shortest->substr(0, shortest->size() - kIndexName.size() - 1);
+}
+
+std::optional<PageFileRequest> classifyPagePath(std::string_view decodedPath) {
+  if (decodedPath.empty() || decodedPath == "/") return PageFileRequest{true, {}};
+  if (decodedPath.front() != '/' || decodedPath.find('\0') != std::string_view::npos) {
+    return std::nullopt;
+  }
+  if (decodedPath == "/index.html" || endsWith(decodedPath, "/index.html")) {
+    return PageFileRequest{true, {}};
+  }
+  const std::string_view relative = decodedPath.substr(1);
+  std::size_t start = 0;
+  while (start <= relative.size()) {
+    const std::size_t end = std::min(relative.find('/', start), relative.size());
+    const std::string_view segment = relative.substr(start, end - start);
+    if (segment.empty() || segment == "." || segment == "..") return std::nullopt;
+    start = end + 1;
+  }
+  return PageFileRequest{false, std::string(relative)};
+}
+
+std::string contentTypeFor(std::string_view path) {
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 14> kTypes{{
+      {".html", "text/html; charset=utf-8"},
+      {".js", "text/javascript; charset=utf-8"},
+      {".mjs", "text/javascript; charset=utf-8"},
+      {".css", "text/css; charset=utf-8"},
+      {".json", "application/json"},
+      {".svg", "image/svg+xml"},
+      {".png", "image/png"},
+      {".jpg", "image/jpeg"},
+      {".gif", "image/gif"},
+      {".webp", "image/webp"},
+      {".ico", "image/x-icon"},
+      {".woff2", "font/woff2"},
+      {".woff", "font/woff"},
+      {".ttf", "font/ttf"},
+  }};
+  for (const auto& [extension, type] : kTypes) {
+    if (endsWith(path, extension)) return std::string(type);
+  }
+  return "application/octet-stream";
+}
+
+}  // namespace lintrove

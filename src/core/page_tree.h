@@ -1,0 +1,27 @@
+#pragma once
+// How the embedded page files map onto the addresses the web view asks for.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lintrove {
+
+// The folder whose "index.html" is the page: the tree's root when it holds one,
+// else the folder of the shortest path ending in "/index.html". `paths` are the
+// tree's file paths relative to its root, without a leading slash.
+std::optional<std::string> findPageRoot(const std::vector<std::string>& paths);
+
+struct PageFileRequest {
+  bool index = false;    // the index document, with the bridge in place
+  std::string relative;  // otherwise the file below the page root
+};
+
+// What an address path asks for; nothing for a path that can name no page file
+// (empty segments, "." or "..", a NUL), which is answered with 404.
+std::optional<PageFileRequest> classifyPagePath(std::string_view decodedPath);
+
+// A content type fitting the file's name.
+std::string contentTypeFor(std::string_view path);
+
+}  // namespace lintrove

@@ -1,0 +1,82 @@
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <iostream>
+#include <thread>
+
+#include "platform/desktop_shell.h"
+#include "platform/linux/gtk_main_queue.h"
+#include "platform/linux/gtk_quit_signals.h"
+#include "platform/linux/gtk_shell_window.h"
+#include "platform/linux/gtk_shortcuts.h"
+#include "platform/linux/gtk_window_context.h"
+#include "platform/linux/webkit_bridge_transport.h"
+#include "platform/linux/webkit_page_scheme.h"
+#include "platform/linux/webkit_page_view.h"
+
+namespace lintrove {
+
+namespace {
+
+// Nothing is drawn until the page has loaded; then the view stays visible.
+void showViewWhenLoaded(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+  if (event == WEBKIT_LOAD_FINISHED) gtk_widget_show(GTK_WIDGET(view));
+}
+
+gboolean reportLoadFailure(WebKitWebView*, WebKitLoadEvent, char* uri, GError* error, gpointer) {
+  std::cerr << "Could not load " << uri << ": " << error->message << '\n';
+  return FALSE;
+}
+
+void reportWebProcessEnd(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer) {
+  std::cerr << "The page's web process ended"
+            << (reason == WEBKIT_WEB_PROCESS_CRASHED ? " (crashed)" : " (out of memory)") << '\n';
+}
+
+std::string displayName() {
+  const char* name = g_getenv("DISPLAY");
+  return name != nullptr && *name != '\0' ? name : "(DISPLAY is not set)";
+}
+
+}  // namespace
+
+std::optional<std::string> runDesktopShell(const ShellOptions& options) {
+  const std::optional<std::string> pageRoot = PageScheme::locatePageRoot(options.pageTree);
+  if (!pageRoot) return "the embedded page has no index.html (" + options.pageTree + ")";
+
+  // The global chord and the focus handling speak X11; under Wayland that is XWayland.
+  gdk_set_allowed_backends("x11");
+  if (g_get_prgname() == nullptr) g_set_prgname("lintrove");
+  g_set_application_name(options.window.title.c_str());
+  if (!gtk_init_check(nullptr, nullptr)) return "cannot open display " + displayName();
+
+  // These live for the whole process: bridge and hotkey threads may still
+  // hold them while the process exits.
+  auto* queue = new MainThreadQueue();
+  auto* bridge = new BridgeTransport(*options.bridge, *queue, pageOrigin());
+  auto* scheme = new PageScheme(*pageRoot, *bridge);
+
+  GtkWindow* window = createShellWindow(options.window);
+  WebKitWebView* view = createPageView({options.window.transparent, options.pageConsoleToStdout});
+  bridge->attach(webkit_web_view_get_user_content_manager(view), view);
+  scheme->registerWith(webkit_web_view_get_context(view));
+  confinePageView(view, pageOrigin());
+  g_signal_connect(view, "load-changed", G_CALLBACK(showViewWhenLoaded), nullptr);
+  g_signal_connect(view, "load-failed", G_CALLBACK(reportLoadFailure), nullptr);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(reportWebProcessEnd), nullptr);
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  installShellShortcuts(window, view);
+  quitMainLoopOnSignals();
+
+  auto* context = new GtkWindowContext(*queue, window, GTK_WIDGET(view));
+  if (!options.window.startHidden) context->show();
+  if (options.startup) std::thread(options.startup, context).detach();
+
+  webkit_web_view_load_uri(view, (pageOrigin() + options.startPath).c_str());
+  gtk_main();
+
+  gtk_widget_destroy(GTK_WIDGET(window));
+  return std::nullopt;
+}
+
+}  // namespace lintrove

@@ -1,0 +1,33 @@
+#include "platform/linux/gtk_shortcuts.h"
+
+namespace lintrove {
+
+namespace {
+
+gboolean onKeyPress(GtkWidget*, GdkEventKey* event, gpointer viewPointer) {
+  auto* view = static_cast<WebKitWebView*>(viewPointer);
+  const GdkModifierType modifiers =
+      GdkModifierType(event->state & gtk_accelerator_get_default_mod_mask());
+  const guint key = gdk_keyval_to_lower(event->keyval);
+  if (modifiers == GDK_CONTROL_MASK && key == GDK_KEY_q) {
+    gtk_main_quit();
+    return TRUE;
+  }
+  if (key == GDK_KEY_z && modifiers == GDK_CONTROL_MASK) {
+    webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_UNDO);
+    return TRUE;
+  }
+  if (key == GDK_KEY_z && modifiers == (GDK_CONTROL_MASK | GDK_SHIFT_MASK)) {
+    webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_REDO);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+}  // namespace
+
+void installShellShortcuts(GtkWindow* window, WebKitWebView* view) {
+  g_signal_connect(window, "key-press-event", G_CALLBACK(onKeyPress), view);
+}
+
+}  // namespace lintrove

@@ -1,0 +1,11 @@
+#pragma once
+// Keyboard shortcuts of the shell: Ctrl+Q quits; Ctrl+Z and Ctrl+Shift+Z undo
+// and redo in the page (cut, copy, paste and select all the web view binds itself).
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+namespace lintrove {
+
+void installShellShortcuts(GtkWindow* window, WebKitWebView* view);
+
+}  // namespace lintrove

@@ -1,0 +1,88 @@
+#include "platform/linux/gtk_window_context.h"
+
+#include <gdk/gdkx.h>
+
+#include <future>
+#include <iostream>
+
+#include "platform/linux/gtk_folder_dialog.h"
+
+namespace lintrove {
+
+GtkWindowContext::GtkWindowContext(MainThreadQueue& queue, GtkWindow* window,
+                                   GtkWidget* focusTarget)
+    : queue_(queue), window_(window), focusTarget_(focusTarget) {
+  g_signal_connect(window_, "map-event", G_CALLBACK(&GtkWindowContext::onMapped), this);
+}
+
+void GtkWindowContext::show() {
+  queue_.post([this] {
+    GtkWidget* widget = GTK_WIDGET(window_);
+    const bool mapped = gtk_widget_get_mapped(widget);
+    gtk_widget_show(widget);
+    GdkWindow* gdkWindow = gtk_widget_get_window(widget);
+    const guint32 time = gdkWindow != nullptr && GDK_IS_X11_WINDOW(gdkWindow)
+                             ? gdk_x11_get_server_time(gdkWindow)
+                             : GDK_CURRENT_TIME;
+    gtk_window_present_with_time(window_, time);
+    // Focus can only be given to a viewable window; a fresh map gets it on map-event.
+    if (mapped) {
+      focusNow();
+    } else {
+      focusWhenMapped_ = true;
+    }
+  });
+}
+
+void GtkWindowContext::hide() {
+  queue_.post([this] { gtk_widget_hide(GTK_WIDGET(window_)); });
+}
+
+void GtkWindowContext::keepOnTop(bool on) {
+  queue_.post([this, on] { gtk_window_set_keep_above(window_, on); });
+}
+
+gboolean GtkWindowContext::onMapped(GtkWidget*, GdkEvent*, gpointer self) {
+  auto* context = static_cast<GtkWindowContext*>(self);
+  if (context->focusWhenMapped_) {
+    context->focusWhenMapped_ = false;
+    context->focusNow();
+  }
+  return FALSE;
+}
+
+void GtkWindowContext::focusNow() {
+  GdkWindow* gdkWindow = gtk_widget_get_window(GTK_WIDGET(window_));
+  if (gdkWindow == nullptr) return;
+  gtk_widget_grab_focus(focusTarget_);
+  if (!GDK_IS_X11_WINDOW(gdkWindow)) {
+    gdk_window_focus(gdkWindow, GDK_CURRENT_TIME);
+    return;
+  }
+  const guint32 time = gdk_x11_get_server_time(gdkWindow);
+  // Asks a window manager, when there is one, to activate the window...
+  gdk_window_focus(gdkWindow, time);
+  // ...and sets the input focus directly, which is what counts without one.
+  GdkDisplay* display = gdk_window_get_display(gdkWindow);
+  gdk_x11_display_error_trap_push(display);
+  XSetInputFocus(GDK_DISPLAY_XDISPLAY(display), GDK_WINDOW_XID(gdkWindow), RevertToParent, time);
+  gdk_x11_display_error_trap_pop_ignored(display);
+}
+
+std::string GtkWindowContext::chooseFolder(const std::string& title,
+                                           const std::string& startFolder) {
+  if (g_main_context_is_owner(g_main_context_default())) {
+    std::cerr << "The folder dialog cannot be awaited on the main thread\n";
+    return {};
+  }
+  std::lock_guard oneAtATime(dialogMutex_);
+  auto chosen = std::make_shared<std::promise<std::string>>();
+  std::future<std::string> answer = chosen->get_future();
+  queue_.post([this, title, startFolder, chosen] {
+    showFolderDialog(window_, title, startFolder,
+                     [chosen](std::string folder) { chosen->set_value(std::move(folder)); });
+  });
+  return answer.get();
+}
+
+}  // namespace lintrove

@@ -1,0 +1,34 @@
+#pragma once
+// The window context handed to App: window operations from any thread, carried
+// out on the main thread in the order in which they were asked for.
+#include <gtk/gtk.h>
+
+#include <mutex>
+#include <string>
+
+#include "platform/linux/gtk_main_queue.h"
+#include "platform/window_shell.h"
+
+namespace lintrove {
+
+class GtkWindowContext final : public WindowContext {
+ public:
+  GtkWindowContext(MainThreadQueue& queue, GtkWindow* window, GtkWidget* focusTarget);
+
+  void show() override;
+  void hide() override;
+  void keepOnTop(bool on) override;
+  std::string chooseFolder(const std::string& title, const std::string& startFolder) override;
+
+ private:
+  static gboolean onMapped(GtkWidget* widget, GdkEvent* event, gpointer self);
+  void focusNow();
+
+  MainThreadQueue& queue_;
+  GtkWindow* window_;
+  GtkWidget* focusTarget_;
+  bool focusWhenMapped_ = false;  // main thread only
+  std::mutex dialogMutex_;        // one folder dialog at a time
+};
+
+}  // namespace lintrove

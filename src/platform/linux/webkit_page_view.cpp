@@ -1,0 +1,94 @@
+#include "platform/linux/webkit_page_view.h"
+
+#include <gtk/gtk.h>
+
+#include <iostream>
+
+#include "platform/linux/webkit_bridge_transport.h"
+
+namespace lintrove {
+
+namespace {
+
+gboolean suppressContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
+                             gpointer) {
+  return TRUE;
+}
+
+bool isWebAddress(const char* uri) {
+  const char* scheme = g_uri_peek_scheme(uri);  // interned, lower case
+  return scheme != nullptr && (g_str_equal(scheme, "http") || g_str_equal(scheme, "https"));
+}
+
+void openInBrowser(const char* uri) {
+  // The desktop's URI handler, never a shell: the address is only ever an argument.
+  g_app_info_launch_default_for_uri_async(
+      uri, nullptr, nullptr,
+      [](GObject*, GAsyncResult* result, gpointer address) {
+        GError* error = nullptr;
+        if (!g_app_info_launch_default_for_uri_finish(result, &error)) {
+          std::cerr << "Could not open " << static_cast<char*>(address) << ": " << error->message
+                    << '\n';
+          g_error_free(error);
+        }
+        g_free(address);
+      },
+      g_strdup(uri));
+}
+
+gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                      gpointer originText) {
+  const auto* origin = static_cast<const std::string*>(originText);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    // Never a second web view: web addresses go to the browser, the rest nowhere.
+    if (uri != nullptr && isWebAddress(uri)) {
+      openInBrowser(uri);
+    } else {
+      std::cerr << "Refused to open a window for " << (uri != nullptr ? uri : "") << '\n';
+    }
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  if (originOfUri(uri) != *origin) {
+    std::cerr << "Refused navigation to " << (uri != nullptr ? uri : "") << '\n';
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+}  // namespace
+
+WebKitWebView* createPageView(const PageViewOptions& options) {
+  WebKitWebContext* context = webkit_web_context_new();
+  WebKitUserContentManager* manager = webkit_user_content_manager_new();
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                            "user-content-manager", manager, nullptr));
+  g_object_unref(manager);
+  g_object_unref(context);
+
+  WebKitSettings* settings = webkit_web_view_get_settings(view);
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_enable_write_console_messages_to_stdout(settings, options.consoleToStdout);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  g_signal_connect(view, "context-menu", G_CALLBACK(suppressContextMenu), nullptr);
+
+  if (options.transparent) {
+    const GdkRGBA clear{0, 0, 0, 0};
+    webkit_web_view_set_background_color(view, &clear);
+  }
+  return view;
+}
+
+void confinePageView(WebKitWebView* view, const std::string& origin) {
+  g_signal_connect_data(
+      view, "decide-policy", G_CALLBACK(decidePolicy), new std::string(origin),
+      [](gpointer data, GClosure*) { delete static_cast<std::string*>(data); }, GConnectFlags(0));
+}
+
+}  // namespace lintrove

@@ -1,0 +1,23 @@
+#pragma once
+// The web view that shows the page: transparent, no context menu, no developer
+// tools, confined to the page's own origin.
+#include <webkit2/webkit2.h>
+
+#include <string>
+
+namespace lintrove {
+
+struct PageViewOptions {
+  bool transparent = false;
+  bool consoleToStdout = false;
+};
+
+// A new web view whose context and content manager are ready for the page
+// scheme and the bridge to be attached.
+WebKitWebView* createPageView(const PageViewOptions& options);
+
+// Refuses every navigation, in any frame, that leaves `origin`; opens http and
+// https addresses that the page asks to open in a new window in the user's browser.
+void confinePageView(WebKitWebView* view, const std::string& origin);
+
+}  // namespace lintrove

@@ -1,0 +1,29 @@
+// Frames and navigations that must not reach the bridge. The foreign address
+// comes in the fragment: frames.html#http://127.0.0.1:PORT/
+const foreign = decodeURIComponent(location.hash.slice(1));
+const report = (name, value) => console.log('PROBE ' + name + ' ' + JSON.stringify(value));
+
+const addFrame = (attributes) => {
+  const frame = document.createElement('iframe');
+  Object.assign(frame, attributes);
+  document.body.appendChild(frame);
+  return frame;
+};
+
+const forgedCall = (marker) => JSON.stringify({
+  id: 'f'.repeat(32), method: 'Search', args: JSON.stringify([marker, '']),
+});
+
+addFrame({ src: '/child.html' });
+addFrame({ src: foreign + 'frame' });
+addFrame({ srcdoc: `<script>parent.postMessage({ __lintroveBridgeCall: ${JSON.stringify(forgedCall('FROM-SRCDOC'))} }, '*');</script>` });
+
+setTimeout(() => {
+  location.href = foreign + 'navigation';
+  setTimeout(async () => {
+    // Still our page, and its bridge still answers.
+    const stillHere = location.href;
+    const config = await window.lintrove.App.LoadConfig();
+    report('frames', { stillHere, config });
+  }, 1000);
+}, 1000);

@@ -1,0 +1,88 @@
+// Runs the scenario named in the fragment and reports on the console, which
+// the probe writes to standard output.
+const App = window.lintrove.App;
+const report = (name, value) => console.log('PROBE ' + name + ' ' + JSON.stringify(value));
+
+const outcome = (promise) =>
+  promise.then(
+    (value) => ({ resolved: value }),
+    (reason) => ({ rejected: reason, isString: typeof reason === 'string' }),
+  );
+
+const scenarios = {
+  async files() {
+    const get = async (path) => {
+      const response = await fetch(path, { cache: 'no-store' });
+      const text = await response.text();
+      return { status: response.status, type: response.headers.get('Content-Type'), length: text.length,
+               index: text.includes('<title>probe</title>') };
+    };
+    const paths = ['/', '/index.html', '/deeper/index.html', '/early.js', '/style.css', '/missing.txt',
+                   '/deeper/', '/%2e%2e/index.html', '/..%2fprobe.js', '/__bridge/zzz/0'];
+    const results = {};
+    for (const path of paths) results[path] = await get(path);
+    report('files', results);
+  },
+
+  async forms() {
+    const results = {
+      HideWindow: await outcome(App.HideWindow()),
+      LoadConfigMissing: await outcome(App.LoadConfig()),
+      OpenInFinder: await outcome(App.OpenInFinder('/nonexistent/file.txt')),
+      SaveConfig: await outcome(App.SaveConfig('/some/folder')),
+      LoadConfigSaved: await outcome(App.LoadConfig()),
+      SearchBlank: await outcome(App.Search('   ', '')),
+      SearchNothing: await outcome(App.Search('qqzzxxnothingmatches', '')),
+      SearchHits: await outcome(App.Search('probe-fixture', '')),
+      SearchNullFolder: await outcome(App.Search('probe-fixture', null)),
+      SelectFolder: await outcome(App.SelectFolder()),
+      SearchOneArgument: await outcome(App.Search('x')),
+      SearchThreeArguments: await outcome(App.Search('x', '', '')),
+      SearchNumber: await outcome(App.Search(5, '')),
+      SearchObject: await outcome(App.Search({ q: 1 }, '')),
+      SaveConfigNoArgument: await outcome(App.SaveConfig()),
+    };
+    report('forms', results);
+  },
+
+  async parallel() {
+    const order = [];
+    const track = (name, promise) => promise.then((value) => { order.push(name); return value; });
+    const slow = track('slow', App.Search('slow-call', ''));
+    const fast = track('fast', App.Search('fast-call', ''));
+    const values = await Promise.all([slow, fast]);
+    report('parallel', { order, values });
+  },
+
+  async bench() {
+    const sizes = (new URLSearchParams(location.search).get('sizes') || '50').split(',').map(Number);
+    const rounds = Number(new URLSearchParams(location.search).get('rounds') || '3');
+    for (const size of sizes) {
+      for (let round = 0; round < rounds; round += 1) {
+        let last = performance.now();
+        let longestGap = 0;
+        let running = true;
+        const watch = () => {
+          const now = performance.now();
+          longestGap = Math.max(longestGap, now - last);
+          last = now;
+          if (running) requestAnimationFrame(watch);
+        };
+        requestAnimationFrame(watch);
+        const list = await App.Search(String(size), '');
+        const resolvedAt = Date.now();
+        running = false;
+        report('bench', { size, round, records: list.length, resolvedAt, longestGap: Math.round(longestGap) });
+        await new Promise((resolve) => setTimeout(resolve, 300));
+      }
+    }
+    report('bench-done', {});
+  },
+};
+
+const name = location.hash.slice(1);
+if (scenarios[name]) {
+  scenarios[name]().catch((error) => report('error', String(error)));
+} else {
+  report('idle', { name });
+}

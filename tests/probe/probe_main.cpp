@@ -1,0 +1,126 @@
+// Test-only host for the window shell: the real App and bridge behind a test
+// page that runs one scenario and reports on standard output.
+//
+//   lintrove-bridge-probe [--show] [--tree RESOURCE_PATH] [--path ADDRESS_PATH]
+//
+// LINTROVE_PROBE_DELAYS='{"<first argument>": <ms>}' holds back calls whose
+// first argument matches, so that calls can finish out of order.
+// LINTROVE_PROBE_SYNTHETIC_SEARCH=1 makes Search answer as many made-up
+// records as its query says, for the bridge benchmark.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+
+#include "app/app.h"
+#include "app/app_bridge.h"
+#include "app/app_window_options.h"
+#include "platform/desktop_shell.h"
+
+namespace {
+
+using lintrove::BridgeOutcome;
+using lintrove::BridgeTable;
+
+long long epochMilliseconds() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+void report(const std::string& line) { std::cout << "probe: " << line << std::endl; }
+
+lintrove::SearchAnswer syntheticRecords(const std::string& countText) {
+  std::vector<lintrove::SearchResult> records;
+  const long count = std::strtol(countText.c_str(), nullptr, 10);
+  records.reserve(count);
+  for (long index = 0; index < count; ++index) {
+    const std::string name = "report-" + std::to_string(index) + ".txt";
+    const std::string dir = "/home/user/Documents/projects/area-" + std::to_string(index % 97);
+    records.push_back(
+        {dir + "/" + name, name, dir,
+         "a line of matching text with the query somewhere inside it " + std::to_string(index)});
+  }
+  return records;
+}
+
+// The same methods, each call reported and, when asked, held back first.
+BridgeTable instrumented(const BridgeTable& real, const nlohmann::json& delays, bool synthetic) {
+  BridgeTable table;
+  for (const auto& [name, method] : real.methods()) {
+    auto invoke = method.invoke;
+    const bool benchSearch = synthetic && name == "Search";
+    table.addRaw(name,
+                 {method.qualifiedName, method.parameterCount,
+                  [name, invoke, delays, benchSearch](const BridgeTable::Arguments& args) {
+                    report("call " + name + " " + nlohmann::json(args).dump());
+                    if (!args.empty() && args[0].is_string() &&
+                        delays.contains(args[0].get<std::string>())) {
+                      std::this_thread::sleep_for(
+                          std::chrono::milliseconds(delays[args[0].get<std::string>()].get<int>()));
+                    }
+                    if (benchSearch) {
+                      BridgeOutcome outcome = lintrove::searchOutcome(
+                          syntheticRecords(lintrove::decodeTextArgument(args[0])));
+                      report("answered " + name + " at " + std::to_string(epochMilliseconds()));
+                      return outcome;
+                    }
+                    return invoke(args);
+                  }});
+  }
+  return table;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool show = false;
+  std::string tree = "/lintrove/probe";
+  std::string path = "/";
+  for (int index = 1; index < argc; ++index) {
+    const std::string arg = argv[index];
+    if (arg == "--show") {
+      show = true;
+    } else if (arg == "--tree" && index + 1 < argc) {
+      tree = argv[++index];
+    } else if (arg == "--path" && index + 1 < argc) {
+      path = argv[++index];
+    } else {
+      std::cerr << "unknown argument " << arg << '\n';
+      return 2;
+    }
+  }
+  const char* delaysText = std::getenv("LINTROVE_PROBE_DELAYS");
+  const nlohmann::json delays =
+      delaysText != nullptr ? nlohmann::json::parse(delaysText) : nlohmann::json::object();
+  const char* syntheticText = std::getenv("LINTROVE_PROBE_SYNTHETIC_SEARCH");
+  const bool synthetic = syntheticText != nullptr && std::string(syntheticText) == "1";
+
+  static lintrove::App app;
+  static const BridgeTable real = lintrove::makeAppBridge(app);
+  static const BridgeTable bridge = instrumented(real, delays, synthetic);
+
+  lintrove::ShellOptions options;
+  options.window = lintrove::appWindowOptions();
+  options.pageTree = tree;
+  options.bridge = &bridge;
+  options.startPath = path;
+  options.pageConsoleToStdout = true;
+  options.startup = [show](lintrove::WindowContext* context) {
+    app.startup(context);
+    if (show) {
+      context->keepOnTop(true);
+      context->show();
+    }
+    report("startup done");
+  };
+  if (const auto error = lintrove::runDesktopShell(options)) {
+    std::cerr << "Error: " << *error << std::endl;
+    return 1;
+  }
+  report("exited");
+  return 0;
+}

@@ -1,0 +1,52 @@
+#include <gtest/gtest.h>
+
+#include "core/page_tree.h"
+
+namespace lintrove {
+namespace {
+
+TEST(PageRoot, IsTheFolderOfTheShortestIndexPath) {
+  using Paths = std::vector<std::string>;
+  EXPECT_EQ(findPageRoot({"assets/index.js", "index.html"}), "");
+  EXPECT_EQ(findPageRoot({"index.html", "sub/index.html"}), "");
+  EXPECT_EQ(findPageRoot(Paths{"frontend/dist/index.html", "frontend/dist/assets/index.js",
+                               "frontend/dist/assets/deep/index.html"}),
+            "frontend/dist");
+  EXPECT_EQ(findPageRoot(Paths{"a/b/c/index.html", "x/index.html"}), "x");
+  EXPECT_EQ(findPageRoot(Paths{"assets/index.js", "notindex.html", "myindex.html"}), std::nullopt);
+  EXPECT_EQ(findPageRoot(Paths{}), std::nullopt);
+}
+
+TEST(PagePath, RootAndIndexPathsGetTheIndexDocument) {
+  for (const char* path : {"", "/", "/index.html", "/deeper/index.html", "/a/b/index.html"}) {
+    const auto request = classifyPagePath(path);
+    ASSERT_TRUE(request) << path;
+    EXPECT_TRUE(request->index) << path;
+  }
+}
+
+TEST(PagePath, OtherPathsNameAFileBelowTheRootOrNothing) {
+  const auto file = classifyPagePath("/assets/index.js");
+  ASSERT_TRUE(file);
+  EXPECT_FALSE(file->index);
+  EXPECT_EQ(file->relative, "assets/index.js");
+
+  for (const char* path : {"/../secret", "/assets/../index.js", "/./index.js", "/assets//x.js",
+                           "/assets/", "relative.js"}) {
+    EXPECT_FALSE(classifyPagePath(path)) << path;
+  }
+  EXPECT_FALSE(classifyPagePath(std::string_view("/a\0b", 4)));
+}
+
+TEST(ContentType, FitsTheFileKind) {
+  EXPECT_EQ(contentTypeFor("index.html"), "text/html; charset=utf-8");
+  EXPECT_EQ(contentTypeFor("assets/index.js"), "text/javascript; charset=utf-8");
+  EXPECT_EQ(contentTypeFor("assets/index.css"), "text/css; charset=utf-8");
+  EXPECT_EQ(contentTypeFor("assets/font.woff2"), "font/woff2");
+  EXPECT_EQ(contentTypeFor("assets/icon.svg"), "image/svg+xml");
+  EXPECT_EQ(contentTypeFor("assets/data.bin"), "application/octet-stream");
+  EXPECT_EQ(contentTypeFor("noextension"), "application/octet-stream");
+}
+
+}  // namespace
+}  // namespace lintrove
