@@ -1,0 +1,139 @@
+"""The global key chord: left Super + left Shift + the F-position key shows the window from anywhere."""
+
+from __future__ import annotations
+
+import time
+
+import pytest
+
+from harness import AppProcess, Sandbox, Xvfb, wait_until
+
+HOOK_STARTED = "registerHotkey: hook.Start() done, ch not nil: true"
+TRIGGERED = "HOTKEY TRIGGERED"
+START_UP_LINES = {
+    "startup called", "AXIsProcessTrusted: true", "AXIsProcessTrusted: false", "accessibility OK, skip",
+    "accessibility NOT OK, prompting...", "registerHotkey: start", "registerHotkey: calling hook.Start()",
+    HOOK_STARTED, "registerHotkey: hook.Process exited (bad)",
+}
+
+# evdev keycodes
+SUPER_L, SUPER_R, SHIFT_L, SHIFT_R, F_POSITION, ALT_L = 133, 134, 50, 62, 41, 64
+CHORD = (SUPER_L, SHIFT_L, F_POSITION)
+
+
+def press_together(app: AppProcess, *keycodes: int):
+    """Presses the keys in the given order, then lets go of them in reverse order."""
+    actions = [arg for code in keycodes for arg in ("keydown", str(code))]
+    actions += [arg for code in reversed(keycodes) for arg in ("keyup", str(code))]
+    app.keys(*actions)
+
+
+def triggered(app: AppProcess) -> int:
+    return app.log_messages().count(TRIGGERED)
+
+
+def start_and_summon(launch, chord=tuple(reversed(CHORD))) -> AppProcess:
+    """Starts the app and presses the chord until it fires once: the hook starts observing shortly
+    after it has been started, and keys pressed before that are not seen."""
+    app = launch()
+    app.wait_for_log(HOOK_STARTED)
+    assert not app.is_viewable()
+    deadline = time.monotonic() + 10
+    while True:
+        press_together(app, *chord)
+        try:
+            app.wait_for_log(TRIGGERED, timeout=1)
+            break
+        except TimeoutError:
+            assert time.monotonic() < deadline, "the chord never fired"
+    app.wait_viewable()
+    return app
+
+
+def fires_only_on_last(app: AppProcess, *chords: tuple[int, ...]) -> bool:
+    """Presses the chords in turn; events are handled in order, so once the last one has fired,
+    every one before it has been handled too."""
+    before = triggered(app)
+    for chord in chords:
+        press_together(app, *chord)
+    app.wait_for_log(TRIGGERED, count=before + 1)
+    return triggered(app) == before + 1
+
+
+def test_start_up_checks_then_starts_the_hook_with_the_window_hidden(launch):
+    app = launch()
+    app.wait_for_log(HOOK_STARTED)
+    assert [m for m in app.log_messages() if m in START_UP_LINES] == [
+        "startup called",
+        "AXIsProcessTrusted: true",
+        "accessibility OK, skip",
+        "registerHotkey: start",
+        "registerHotkey: calling hook.Start()",
+        HOOK_STARTED,
+    ]
+    assert not app.is_viewable()
+
+
+def test_chord_in_any_order_shows_and_focuses_the_window_right_hand_keys_never_count(launch):
+    app = start_and_summon(launch)  # pressed as F, Shift, Super
+    window = int(app.window_id())
+    wait_until(lambda: int(app.sandbox.run("xdotool", "getwindowfocus").stdout.strip() or 0) == window,
+               timeout=5, what="keyboard focus on the window")
+
+    assert fires_only_on_last(app, (SUPER_R, SHIFT_L, F_POSITION), (SUPER_L, SHIFT_R, F_POSITION),
+                              (SUPER_R, SHIFT_R, F_POSITION), (SHIFT_L, F_POSITION),
+                              (SHIFT_L, SUPER_L, ALT_L, F_POSITION))  # an extra key held does not hurt
+    assert app.is_viewable()  # the chord only ever shows
+
+
+def test_held_chord_fires_once_per_auto_repeat(launch, sandbox):
+    app = start_and_summon(launch)
+    before = triggered(app)
+    sandbox.run("xset", "r", "rate", "200", "25")
+    try:
+        app.keys("keydown", str(SUPER_L), "keydown", str(SHIFT_L), "keydown", str(F_POSITION), "sleep", "0.8",
+                 "keyup", str(F_POSITION), "keyup", str(SHIFT_L), "keyup", str(SUPER_L))
+    finally:
+        sandbox.run("xset", "r", "rate")  # back to the server's defaults
+    # The press and about 15 repeats (0.6 s at 25 a second once the 0.2 s delay is over).
+    wait_until(lambda: triggered(app) >= before + 6, timeout=5, what="a trigger per repeat")
+    assert app.is_viewable()
+
+
+@pytest.mark.parametrize("setxkbmap, chord, near_miss", [
+    # Dvorak: keycode 41 types "u" yet is still the F-position key; the key typing "f" is not.
+    (("dvorak",), CHORD, (SUPER_L, SHIFT_L, 29)),
+    # Other keycode rules number the keys differently: they are found by XKB position name.
+    (("-keycodes", "xfree86", "us"), (115, SHIFT_L, F_POSITION), (116, SHIFT_L, F_POSITION)),
+], ids=["dvorak", "xfree86-keycodes"])
+def test_chord_keys_are_physical_positions(launch, sandbox, setxkbmap, chord, near_miss):
+    sandbox.run("setxkbmap", *setxkbmap)
+    try:
+        app = start_and_summon(launch, chord)
+        assert fires_only_on_last(app, near_miss, chord)
+    finally:
+        sandbox.run("setxkbmap", "-keycodes", "evdev", "us")
+
+
+def test_display_without_record_reports_false_explains_and_keeps_running(tmp_path, session_bus):
+    server = Xvfb(extra_args=("-extension", "RECORD"))
+    app = None
+    try:
+        app = AppProcess(Sandbox(tmp_path, server.display, session_bus.address))
+        app.wait_for_log(HOOK_STARTED)
+        assert [m for m in app.log_messages() if m in START_UP_LINES] == [
+            "startup called",
+            "AXIsProcessTrusted: false",
+            "accessibility NOT OK, prompting...",
+            "registerHotkey: start",
+            "registerHotkey: calling hook.Start()",
+            HOOK_STARTED,
+        ]
+        unavailable = [line for line in app.stderr.splitlines() if "global key chord" in line]
+        assert len(unavailable) == 1 and "unavailable" in unavailable[0] and "RECORD" in unavailable[0]
+        app.window_id()  # the window shell runs on
+        assert app.proc.poll() is None
+    finally:
+        if app:
+            app.stop()
+        server.stop()
