@@ -208,8 +208,17 @@ class AppProcess:
         def find():
             self._alive_or_fail()
             found = self.sandbox.run("xdotool", "search", "--name", "^Lintrove$", check=False).stdout.split()
+            found = [window for window in found if not self._is_client_leader(window)]
             return found[0] if found else None
         return wait_until(find, timeout, what="the Lintrove window")
+
+    def _is_client_leader(self, window: str) -> bool:
+        """GDK's hidden client-leader window carries the application's title too; it leads itself."""
+        leader = self.sandbox.run("xprop", "-id", window, "WM_CLIENT_LEADER", check=False).stdout.split("#")[-1]
+        try:
+            return int(leader.strip(), 16) == int(window)
+        except ValueError:
+            return False
 
     def is_viewable(self) -> bool:
         info = self.sandbox.run("xwininfo", "-id", self.window_id()).stdout
