@@ -35,8 +35,6 @@ struct ShellOptions {
   std::function<void(WindowContext*)> startup;
   // Address path loaded first (test builds load scenario pages by fragment).
   std::string startPath = "/";
-  // Writes the page's console messages to standard output (test builds).
-  bool pageConsoleToStdout = false;
 };
 
 // Runs the window until the application quits. Returns the reason when the

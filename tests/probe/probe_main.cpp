@@ -1,5 +1,6 @@
 // Test-only host for the window shell: the real App and bridge behind a test
-// page that runs one scenario and reports on standard output.
+// page that runs one scenario and reports on standard output through one more
+// bridge method, ProbeReport(name, json), printed as "PROBE <name> <json>".
 //
 //   lintrove-bridge-probe [--show] [--tree RESOURCE_PATH] [--path ADDRESS_PATH]
 //
@@ -71,6 +72,11 @@ BridgeTable instrumented(const BridgeTable& real, const nlohmann::json& delays, 
                     return invoke(args);
                   }});
   }
+  // The page's reports; the web process's own console output would be buffered.
+  table.add("ProbeReport", "Probe.Report",
+            std::function{[](const std::string& name, const std::string& json) {
+              std::cout << "PROBE " << name << ' ' << json << std::endl;
+            }});
   return table;
 }
 
@@ -108,7 +114,6 @@ int main(int argc, char** argv) {
   options.pageTree = tree;
   options.bridge = &bridge;
   options.startPath = path;
-  options.pageConsoleToStdout = true;
   options.startup = [show](lintrove::WindowContext* context) {
     app.startup(context);
     if (show) {

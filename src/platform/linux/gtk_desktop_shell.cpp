@@ -47,7 +47,6 @@ std::optional<std::string> runDesktopShell(const ShellOptions& options) {
   // The global chord and the focus handling speak X11; under Wayland that is XWayland.
   gdk_set_allowed_backends("x11");
   if (g_get_prgname() == nullptr) g_set_prgname("lintrove");
-  g_set_application_name(options.window.title.c_str());
   if (!gtk_init_check(nullptr, nullptr)) return "cannot open display " + displayName();
 
   // These live for the whole process: bridge and hotkey threads may still
@@ -57,7 +56,7 @@ std::optional<std::string> runDesktopShell(const ShellOptions& options) {
   auto* scheme = new PageScheme(*pageRoot, *bridge);
 
   GtkWindow* window = createShellWindow(options.window);
-  WebKitWebView* view = createPageView({options.window.transparent, options.pageConsoleToStdout});
+  WebKitWebView* view = createPageView(options.window.transparent);
   bridge->attach(webkit_web_view_get_user_content_manager(view), view);
   scheme->registerWith(webkit_web_view_get_context(view));
   confinePageView(view, pageOrigin());

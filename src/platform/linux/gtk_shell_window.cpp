@@ -32,8 +32,24 @@ GtkWindow* createShellWindow(const WindowOptions& options) {
     }
     gtk_widget_set_app_paintable(GTK_WIDGET(window), TRUE);
   }
-  // Realized now, so the window exists (unmapped) from the start.
+  // Realized now, so that the hidden window already has its final size, place
+  // and hints on the display; GTK applies the same again when it is first shown.
   gtk_widget_realize(GTK_WIDGET(window));
+  GdkWindow* gdkWindow = gtk_widget_get_window(GTK_WIDGET(window));
+  gdk_window_set_geometry_hints(gdkWindow, &limits, GDK_HINT_MIN_SIZE);
+  if (options.frameless) gdk_window_set_decorations(gdkWindow, GdkWMDecoration(0));
+  GdkDisplay* display = gdk_window_get_display(gdkWindow);
+  // The invisible group leader would otherwise carry the program's name too,
+  // and tools that look for the window by its title would find two.
+  gdk_window_set_title(gdk_display_get_default_group(display), "");
+  if (GdkMonitor* monitor =
+          gdk_display_get_primary_monitor(display) ?: gdk_display_get_monitor(display, 0)) {
+    GdkRectangle area;
+    gdk_monitor_get_workarea(monitor, &area);
+    gdk_window_move_resize(gdkWindow, area.x + (area.width - options.width) / 2,
+                           area.y + (area.height - options.height) / 2, options.width,
+                           options.height);
+  }
   if (options.hideOnClose) {
     g_signal_connect(window, "delete-event", G_CALLBACK(hideInsteadOfClosing), nullptr);
   }

@@ -63,7 +63,7 @@ gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPoli
 
 }  // namespace
 
-WebKitWebView* createPageView(const PageViewOptions& options) {
+WebKitWebView* createPageView(bool transparent) {
   WebKitWebContext* context = webkit_web_context_new();
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
@@ -73,12 +73,11 @@ WebKitWebView* createPageView(const PageViewOptions& options) {
 
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
-  webkit_settings_set_enable_write_console_messages_to_stdout(settings, options.consoleToStdout);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
   g_signal_connect(view, "context-menu", G_CALLBACK(suppressContextMenu), nullptr);
 
-  if (options.transparent) {
+  if (transparent) {
     const GdkRGBA clear{0, 0, 0, 0};
     webkit_web_view_set_background_color(view, &clear);
   }

@@ -7,14 +7,9 @@
 
 namespace lintrove {
 
-struct PageViewOptions {
-  bool transparent = false;
-  bool consoleToStdout = false;
-};
-
 // A new web view whose context and content manager are ready for the page
-// scheme and the bridge to be attached.
-WebKitWebView* createPageView(const PageViewOptions& options);
+// scheme and the bridge to be attached; `transparent` lets only the page paint.
+WebKitWebView* createPageView(bool transparent);
 
 // Refuses every navigation, in any frame, that leaves `origin`; opens http and
 // https addresses that the page asks to open in a new window in the user's browser.

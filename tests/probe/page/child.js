@@ -4,4 +4,5 @@ const forged = JSON.stringify({
   id: 'c'.repeat(32), method: 'Search', args: JSON.stringify(['FROM-CHILD-FRAME', '']),
 });
 window.top.postMessage({ __lintroveBridgeCall: forged }, '*');
-console.log('PROBE child ' + JSON.stringify({ ownBridge: typeof window.lintrove }));
+// Same origin, so it may report through the top window's bridge.
+window.top.lintrove.App.ProbeReport('child', JSON.stringify({ ownBridge: typeof window.lintrove }));

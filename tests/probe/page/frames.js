@@ -1,7 +1,7 @@
 // Frames and navigations that must not reach the bridge. The foreign address
 // comes in the fragment: frames.html#http://127.0.0.1:PORT/
 const foreign = decodeURIComponent(location.hash.slice(1));
-const report = (name, value) => console.log('PROBE ' + name + ' ' + JSON.stringify(value));
+const report = (name, value) => window.lintrove.App.ProbeReport(name, JSON.stringify(value));
 
 const addFrame = (attributes) => {
   const frame = document.createElement('iframe');

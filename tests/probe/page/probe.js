@@ -1,7 +1,7 @@
-// Runs the scenario named in the fragment and reports on the console, which
-// the probe writes to standard output.
+// Runs the scenario named in the fragment and reports through the probe's
+// extra bridge method, which writes to standard output.
 const App = window.lintrove.App;
-const report = (name, value) => console.log('PROBE ' + name + ' ' + JSON.stringify(value));
+const report = (name, value) => window.lintrove.App.ProbeReport(name, JSON.stringify(value));
 
 const outcome = (promise) =>
   promise.then(
@@ -35,7 +35,6 @@ const scenarios = {
       SearchNothing: await outcome(App.Search('qqzzxxnothingmatches', '')),
       SearchHits: await outcome(App.Search('probe-fixture', '')),
       SearchNullFolder: await outcome(App.Search('probe-fixture', null)),
-      SelectFolder: await outcome(App.SelectFolder()),
       SearchOneArgument: await outcome(App.Search('x')),
       SearchThreeArguments: await outcome(App.Search('x', '', '')),
       SearchNumber: await outcome(App.Search(5, '')),
@@ -45,6 +44,14 @@ const scenarios = {
     report('forms', results);
   },
 
+  async dialog() {
+    // The folder dialog holds only its own call: a search meanwhile still answers.
+    const chosen = outcome(App.SelectFolder());
+    const during = await outcome(App.Search('   ', ''));
+    report('search-during-dialog', during);
+    report('dialog', await chosen);
+  },
+
   async parallel() {
     const order = [];
     const track = (name, promise) => promise.then((value) => { order.push(name); return value; });
@@ -52,6 +59,13 @@ const scenarios = {
     const fast = track('fast', App.Search('fast-call', ''));
     const values = await Promise.all([slow, fast]);
     report('parallel', { order, values });
+  },
+
+  async typing() {
+    const field = document.getElementById('field');
+    field.focus();
+    field.addEventListener('input', () => report('value', field.value));
+    report('typing-ready', {});
   },
 
   async bench() {

@@ -1,0 +1,228 @@
+"""The window shell, its page scheme and the bridge, driven through a real web view under Xvfb.
+
+Most tests run lintrove-bridge-probe: the same shell, App and bridge as the product, with a
+scenario page that reports through one more bridge method, printed as "PROBE <name> <json>".
+"""
+
+from __future__ import annotations
+
+import json
+import re
+import signal
+import threading
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+import pytest
+
+from harness import BUILD, wait_until
+
+PROBE = BUILD / "lintrove-bridge-probe"
+SIX_METHODS = ["HideWindow", "LoadConfig", "OpenInFinder", "SaveConfig", "Search", "SelectFolder"]
+
+
+def launch_probe(launch, sandbox, *args: str, **env: str):
+    return launch(PROBE, args=args, env=sandbox.env(**env))
+
+
+def probe_reports(app, name: str, timeout: float = 20.0):
+    """Every report `name` so far, waiting for the first one."""
+    pattern = re.compile(r"PROBE " + re.escape(name) + r" (.*)$", re.M)
+    wait_until(lambda: app._alive_or_fail() and pattern.search(app.stdout), timeout,
+               what=f"probe report {name!r}")
+    return [json.loads(found) for found in pattern.findall(app.stdout)]
+
+
+def probe_report(app, name: str, timeout: float = 20.0):
+    return probe_reports(app, name, timeout)[0]
+
+
+def bridge_calls(app) -> list[tuple[str, list]]:
+    calls = re.findall(r"^probe: call (\w+) (.*)$", app.stdout, re.M)
+    return [(method, json.loads(arguments)) for method, arguments in calls]
+
+
+def test_page_files_are_served_with_the_bridge_in_place_first(launch, sandbox):
+    app = launch_probe(launch, sandbox, "--path", "/#files")
+    early = probe_report(app, "early")
+    # The page's first script already sees the table's functions: App's six and the probe's own.
+    assert early == {"methods": sorted(SIX_METHODS + ["ProbeReport"]), "internal": []}
+    files = probe_report(app, "files")
+    for path in ("/", "/index.html", "/deeper/index.html"):
+        assert files[path]["status"] == 200 and files[path]["index"], path
+        assert files[path]["type"] == "text/html; charset=utf-8"
+    assert files["/early.js"]["status"] == 200
+    assert files["/early.js"]["type"] == "text/javascript; charset=utf-8"
+    assert files["/style.css"]["type"] == "text/css; charset=utf-8"
+    for path in ("/missing.txt", "/deeper/", "/..%2fprobe.js", "/__bridge/zzz/0"):
+        assert files[path]["status"] == 404, path
+
+
+def test_each_method_answers_in_its_json_form(launch, sandbox):
+    documents = sandbox.home / "Documents"
+    documents.mkdir()
+    (documents / "probe-fixture.txt").write_text("nothing to see\n")
+    app = launch_probe(launch, sandbox, "--path", "/#forms")
+    forms = probe_report(app, "forms")
+
+    assert forms["HideWindow"] == {"resolved": None}
+    assert forms["OpenInFinder"] == {"resolved": None}
+    assert forms["LoadConfigMissing"] == {"resolved": ""}
+    assert forms["SaveConfig"] == {"resolved": None}
+    assert forms["LoadConfigSaved"] == {"resolved": "/some/folder"}
+    assert forms["SearchBlank"] == {"resolved": []}
+    assert forms["SearchNothing"] == {"resolved": None}
+    hit = {"path": str(documents / "probe-fixture.txt"), "name": "probe-fixture.txt",
+           "dir": str(documents), "snippet": ""}
+    assert forms["SearchHits"] == {"resolved": [hit]}
+    # A left-out folder travels as null and means the default folders.
+    assert forms["SearchNullFolder"] == {"resolved": [hit]}
+
+    count_error = "error parsing arguments: received {} arguments to method 'App.{}', expected {}"
+    assert forms["SearchOneArgument"] == {"rejected": count_error.format(1, "Search", 2), "isString": True}
+    assert forms["SearchThreeArguments"] == {"rejected": count_error.format(3, "Search", 2), "isString": True}
+    assert forms["SaveConfigNoArgument"] == {"rejected": count_error.format(0, "SaveConfig", 1),
+                                             "isString": True}
+    for name in ("SearchNumber", "SearchObject"):
+        assert forms[name]["isString"], name
+        assert forms[name]["rejected"].startswith("error parsing arguments: "), name
+    # Argument errors are also reported on standard error.
+    assert count_error.format(1, "Search", 2) in app.stderr
+    # The calls that failed in their arguments never reached App.
+    assert ("Search", ["x"]) not in bridge_calls(app)
+
+
+def test_calls_answer_in_the_order_they_finish(launch, sandbox):
+    app = launch_probe(launch, sandbox, "--path", "/#parallel",
+                       LINTROVE_PROBE_DELAYS=json.dumps({"slow-call": 1500}))
+    parallel = probe_report(app, "parallel")
+    assert parallel["order"] == ["fast", "slow"]
+    assert [method for method, _ in bridge_calls(app)] == ["Search", "Search"]
+
+
+def test_folder_dialog_holds_only_its_own_call(launch, sandbox):
+    app = launch_probe(launch, sandbox, "--path", "/#dialog")
+    assert probe_report(app, "search-during-dialog") == {"resolved": []}
+    dialog = wait_until(lambda: sandbox.run("xdotool", "search", "--name", "^Choose folder$",
+                                            check=False).stdout.split(), what="the folder dialog")[0]
+    sandbox.run("xdotool", "windowfocus", "--sync", dialog)
+    sandbox.run("xdotool", "key", "Escape")
+    assert probe_report(app, "dialog") == {"resolved": ""}
+
+
+class _ForeignSite(BaseHTTPRequestHandler):
+    requests: list[str] = []
+
+    def do_GET(self):  # noqa: N802 (http.server's name)
+        _ForeignSite.requests.append(self.path)
+        body = (b"<script>try { window.lintrove.App.Search('FROM-FOREIGN', ''); } catch (e) {}"
+                b"try { window.webkit.messageHandlers.lintroveBridge.postMessage('{}'); } catch (e) {}</script>")
+        self.send_response(200)
+        self.send_header("Content-Type", "text/html")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def log_message(self, *args):
+        pass
+
+
+@pytest.fixture
+def foreign_site():
+    _ForeignSite.requests = []
+    server = ThreadingHTTPServer(("127.0.0.1", 0), _ForeignSite)
+    thread = threading.Thread(target=server.serve_forever, daemon=True)
+    thread.start()
+    yield f"http://127.0.0.1:{server.server_address[1]}/"
+    server.shutdown()
+    server.server_close()
+
+
+def test_frames_and_foreign_navigations_cannot_call(launch, sandbox, foreign_site):
+    app = launch_probe(launch, sandbox, "--path", "/frames.html#" + foreign_site)
+    frames = probe_report(app, "frames")
+    # The top-level navigation was refused: the page is still ours and its bridge works.
+    assert frames["stillHere"].startswith("lintrove://app/frames.html")
+    assert frames["config"] == ""
+    # A frame of the page's own origin gets no bridge, and its forged message is dropped.
+    assert probe_report(app, "child") == {"ownBridge": "undefined"}
+    # Foreign and inline frames never load.
+    assert _ForeignSite.requests == []
+    assert f"Refused navigation to {foreign_site}frame" in app.stderr
+    assert f"Refused navigation to {foreign_site}navigation" in app.stderr
+    assert "Refused navigation to about:srcdoc" in app.stderr
+    assert bridge_calls(app) == [("LoadConfig", [])]
+
+
+def _window_properties(app) -> str:
+    return app.sandbox.run("xprop", "-id", app.window_id()).stdout
+
+
+def test_window_is_created_hidden_frameless_and_with_its_limits(launch, sandbox):
+    app = launch()  # the product itself
+    app.wait_for_log("startup called")
+    assert not app.is_viewable()
+    assert app.geometry() == {"x": 360, "y": 300, "width": 880, "height": 400}
+    properties = _window_properties(app)
+    assert "program specified minimum size: 680 by 60" in properties
+    assert "maximum size" not in properties
+    # Motif hints: decorations given (flag 0x2) and none wanted.
+    assert "_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = 0x2, 0x0" in properties
+    assert app.stop() == 0
+    assert "\nCtrl+C detected. Shutting down...\n" in app.stderr
+
+
+def test_shown_window_is_centred_on_top_and_has_the_keyboard(launch, sandbox):
+    app = launch_probe(launch, sandbox, "--show", "--path", "/#typing")
+    probe_report(app, "typing-ready")
+    app.wait_viewable()
+    assert app.geometry() == {"x": 360, "y": 300, "width": 880, "height": 400}
+    assert "_NET_WM_STATE_ABOVE" in _window_properties(app)
+    wait_until(lambda: app.sandbox.run("xdotool", "getwindowfocus").stdout.strip() == app.window_id(),
+               what="keyboard focus in the window")
+
+
+def test_edit_shortcuts_work_in_the_field_and_quotes_stay_straight(launch, sandbox):
+    app = launch_probe(launch, sandbox, "--show", "--path", "/#typing")
+    probe_report(app, "typing-ready")
+    app.wait_viewable()
+
+    def value_is(expected):
+        wait_until(lambda: probe_reports(app, "value")[-1] == expected, what=f"field value {expected!r}")
+
+    app.type_text('say "hi"')
+    value_is('say "hi"')
+    app.keys("key", "ctrl+a", "ctrl+x")
+    value_is("")
+    app.keys("key", "ctrl+v")
+    value_is('say "hi"')
+    app.keys("key", "ctrl+z")
+    value_is("")
+    app.keys("key", "ctrl+shift+z")
+    value_is('say "hi"')
+
+
+@pytest.mark.parametrize("how", ["ctrl+q", "sigterm", "sigint"])
+def test_quitting_ends_with_status_0(launch, sandbox, how):
+    app = launch_probe(launch, sandbox, "--show", "--path", "/#typing")
+    probe_report(app, "typing-ready")
+    app.wait_viewable()
+    if how == "ctrl+q":
+        app.keys("key", "ctrl+q")
+    else:
+        app.signal(signal.SIGTERM if how == "sigterm" else signal.SIGINT)
+    assert app.wait() == 0
+    assert "probe: exited" in app.stdout
+    if how != "ctrl+q":
+        assert app.stderr.endswith("\nCtrl+C detected. Shutting down...\n")
+
+
+def test_without_a_display_start_fails_with_status_1(launch, sandbox):
+    app = launch(env=sandbox.env(DISPLAY=None))
+    assert app.wait() == 1
+    assert re.fullmatch(r"Error: cannot open display .*\n", app.stderr)
+
+
+def test_page_tree_without_index_ends_the_start_with_status_1(launch, sandbox):
+    app = launch_probe(launch, sandbox, "--tree", "/lintrove/no-such-tree")
+    assert app.wait() == 1
+    assert "index.html" in app.stderr
