@@ -86,6 +86,17 @@ def test_chord_in_any_order_shows_and_focuses_the_window_right_hand_keys_never_c
     assert app.is_viewable()  # the chord only ever shows
 
 
+def test_chord_keys_still_reach_the_application_in_front(launch):
+    app = start_and_summon(launch)
+    other = launch("xev", args=("-event", "keyboard", "-name", "lintrove-key-probe"))
+    window = wait_until(lambda: app.sandbox.run("xdotool", "search", "--name", "^lintrove-key-probe$",
+                                                check=False).stdout.split(), what="the other window")[0]
+    app.sandbox.run("xdotool", "windowfocus", "--sync", window)
+    assert fires_only_on_last(app, CHORD)
+    wait_until(lambda: other.stdout.count("KeyPress") == 3, timeout=5, what="the other application's key presses")
+    assert all(f"keycode {code} " in other.stdout for code in CHORD)
+
+
 def test_held_chord_fires_once_per_auto_repeat(launch, sandbox):
     app = start_and_summon(launch)
     before = triggered(app)
