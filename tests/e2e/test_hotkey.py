@@ -142,6 +142,7 @@ def test_display_without_record_reports_false_explains_and_keeps_running(tmp_pat
         ]
         unavailable = [line for line in app.stderr.splitlines() if "global key chord" in line]
         assert len(unavailable) == 1 and "unavailable" in unavailable[0] and "RECORD" in unavailable[0]
+        assert "missing on display" not in app.stderr  # no library noise around the explanation
         app.window_id()  # the window shell runs on
         assert app.proc.poll() is None
     finally:

@@ -22,7 +22,8 @@ void promptForAccessibility() {
     XCloseDisplay(record.display);
     return;
   }
-  std::fprintf(stderr, "Lintrove: the global key chord (Super+Shift+F) is unavailable: %s.\n",
+  std::fprintf(stderr,
+               "Lintrove: the global key chord (left Super + left Shift + F) is unavailable: %s.\n",
                record.problem.c_str());
 }
 

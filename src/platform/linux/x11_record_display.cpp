@@ -15,9 +15,15 @@ RecordDisplay openRecordDisplay() {
   if (display == nullptr) {
     return {nullptr, "cannot connect to the X display \"" + std::string(name) + "\""};
   }
+  // Asked this way first because the RECORD library itself complains on stderr
+  // about a missing extension.
+  int opcode = 0;
+  int firstEvent = 0;
+  int firstError = 0;
   int major = 0;
   int minor = 0;
-  if (!XRecordQueryVersion(display, &major, &minor)) {
+  if (!XQueryExtension(display, "RECORD", &opcode, &firstEvent, &firstError) ||
+      !XRecordQueryVersion(display, &major, &minor)) {
     XCloseDisplay(display);
     return {nullptr,
             "the X display \"" + std::string(name) + "\" does not offer the RECORD extension"};
