@@ -10,9 +10,10 @@
 int main() {
   lintrove::startRunLoopTask();
 
-  // Lives as long as the process: bridge and hotkey threads use it until the end.
-  static lintrove::App app;
-  static const lintrove::BridgeTable bridge = lintrove::makeAppBridge(app);
+  // Never destroyed: bridge and hotkey threads may still be using them while
+  // the process exits.
+  static auto& app = *new lintrove::App();
+  static const auto& bridge = *new lintrove::BridgeTable(lintrove::makeAppBridge(app));
 
   lintrove::ShellOptions options;
   options.window = lintrove::appWindowOptions();

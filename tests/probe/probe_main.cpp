@@ -105,9 +105,10 @@ int main(int argc, char** argv) {
   const char* syntheticText = std::getenv("LINTROVE_PROBE_SYNTHETIC_SEARCH");
   const bool synthetic = syntheticText != nullptr && std::string(syntheticText) == "1";
 
-  static lintrove::App app;
-  static const BridgeTable real = lintrove::makeAppBridge(app);
-  static const BridgeTable bridge = instrumented(real, delays, synthetic);
+  // Never destroyed, as in the product: call threads may outlive the main loop.
+  static auto& app = *new lintrove::App();
+  static const auto& bridge =
+      *new BridgeTable(instrumented(lintrove::makeAppBridge(app), delays, synthetic));
 
   lintrove::ShellOptions options;
   options.window = lintrove::appWindowOptions();
