@@ -10,11 +10,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "core/chord_dispatcher.h"
 #include "core/key_names.h"
@@ -29,7 +32,8 @@ namespace {
 constexpr int kPollIntervalMs = 50;
 
 // Keycodes follow the server's keycode rules, so keys are looked up by their
-// XKB position name; the evdev code serves when the keymap cannot be read.
+// XKB position name; the evdev code serves when the keymap cannot be read or
+// lacks the name.
 std::vector<int> resolveKeyCodes(const std::vector<const KeyPosition*>& keys) {
   std::vector<int> codes;
   for (const KeyPosition* key : keys) codes.push_back(key->evdevKeyCode);
@@ -82,7 +86,12 @@ class X11RecordHook final : public KeyboardHook {
     if (events_) return events_;
     events_ = std::make_shared<KeyEventStream>();
     stopSignal_ = eventfd(0, EFD_CLOEXEC);
-    observer_ = std::thread([this] { observe(); });
+    // An observer that could not be told to stop would hang whoever destroys the hook.
+    if (stopSignal_ < 0) {
+      reportNotStarted(std::string("cannot create its stop signal: ") + std::strerror(errno));
+    } else {
+      observer_ = std::thread([this] { observe(); });
+    }
     return events_;
   }
 
