@@ -37,7 +37,9 @@ int main(int argc, char** argv) {
   const lintrove::SearchAnswer answer = lintrove::Search(
       argv[1], argc == 3 ? argv[2] : "",
       {process.executablePath, process.startupDir, lintrove::defaultSearchFolders()});
-  std::string json = std::move(lintrove::encodeSearchAnswer(answer).front());
-  json += '\n';
-  return writeAll(STDOUT_FILENO, json) ? 0 : 1;
+  bool written = true;
+  lintrove::writeSearchAnswer(answer, [&written](std::string_view piece) {
+    written = written && writeAll(STDOUT_FILENO, piece);
+  });
+  return written && writeAll(STDOUT_FILENO, "\n") ? 0 : 1;
 }

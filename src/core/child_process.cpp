@@ -1,56 +1,36 @@
 #include "core/child_process.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <spawn.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <memory>
+#include <utility>
 
 extern char** environ;
 
 namespace lintrove {
 namespace {
 
-// Large reads keep the number of system calls low when a child prints megabytes.
-constexpr std::size_t kReadChunk = 256 * 1024;
-// A larger pipe lets the child write ahead while we are busy appending.
-constexpr int kPipeCapacity = 1024 * 1024;
-
 class FileDescriptor {
  public:
-  FileDescriptor() = default;
+  explicit FileDescriptor(int fd) : fd_(fd) {}
   FileDescriptor(const FileDescriptor&) = delete;
   FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() { reset(); }
-
-  int get() const { return fd_; }
-  void reset(int fd = -1) {
+  ~FileDescriptor() {
     if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
   }
 
+  int get() const { return fd_; }
+
  private:
-  int fd_ = -1;
+  int fd_;
 };
-
-struct Pipe {
-  FileDescriptor read;
-  FileDescriptor write;
-};
-
-bool openPipe(Pipe& pipe) {
-  int fds[2];
-  // Close-on-exec, so children started by other threads never inherit our ends.
-  if (::pipe2(fds, O_CLOEXEC) != 0) return false;
-  pipe.read.reset(fds[0]);
-  pipe.write.reset(fds[1]);
-  return true;
-}
 
 std::string startFailure(const std::string& program, int error) {
   return "spawn " + program + ": " + std::strerror(error);
@@ -70,31 +50,34 @@ std::string endFailure(int status) {
   return "wait status " + std::to_string(status);
 }
 
-// Reads both pipes until the child has closed them, whichever it writes to.
-void drain(int outFd, int errFd, std::string& out, std::string& err) {
-  const auto buffer = std::make_unique<char[]>(kReadChunk);
-  pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
-  std::string* sinks[2] = {&out, &err};
-  int open = 2;
-  while (open > 0) {
-    if (::poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-      const ssize_t n = ::read(fds[i].fd, buffer.get(), kReadChunk);
-      if (n > 0) {
-        sinks[i]->append(buffer.get(), static_cast<std::size_t>(n));
-      } else if (n == 0 || errno != EINTR) {
-        fds[i].fd = -1;  // poll skips negative descriptors
-        --open;
-      }
-    }
-  }
+}  // namespace
+
+CapturedOutput::CapturedOutput(int fd) {
+  struct stat status;
+  if (::fstat(fd, &status) != 0 || status.st_size <= 0) return;
+  const std::size_t size = static_cast<std::size_t>(status.st_size);
+  // Populated at once: the pages already exist, so this saves a fault per page.
+  void* mapping = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+  if (mapping == MAP_FAILED) return;
+  mapping_ = mapping;
+  size_ = size;
 }
 
-}  // namespace
+CapturedOutput::CapturedOutput(CapturedOutput&& other) noexcept
+    : mapping_(std::exchange(other.mapping_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+
+CapturedOutput& CapturedOutput::operator=(CapturedOutput&& other) noexcept {
+  if (this != &other) {
+    this->~CapturedOutput();
+    mapping_ = std::exchange(other.mapping_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+  }
+  return *this;
+}
+
+CapturedOutput::~CapturedOutput() {
+  if (mapping_ != nullptr) ::munmap(mapping_, size_);
+}
 
 ChildRun runChild(const std::string& program, const std::vector<std::string>& arguments) {
   ChildRun run;
@@ -111,18 +94,20 @@ ChildRun runChild(const std::string& program, const std::vector<std::string>& ar
   }
   argv.push_back(nullptr);
 
-  Pipe outPipe, errPipe;
-  if (!openPipe(outPipe) || !openPipe(errPipe)) {
+  // The child writes into in-memory files rather than pipes: it never waits
+  // for a reader, and neither side pays a wake-up for every block written.
+  const FileDescriptor outFile(::memfd_create("child-stdout", MFD_CLOEXEC));
+  const FileDescriptor errFile(::memfd_create("child-stderr", MFD_CLOEXEC));
+  if (outFile.get() < 0 || errFile.get() < 0) {
     run.failure = startFailure(program, errno);
     return run;
   }
-  ::fcntl(outPipe.write.get(), F_SETPIPE_SZ, kPipeCapacity);  // best effort
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, outPipe.write.get(), STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, errPipe.write.get(), STDERR_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, outFile.get(), STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, errFile.get(), STDERR_FILENO);
   pid_t pid = -1;
   const int spawnError =
       ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
@@ -132,11 +117,6 @@ ChildRun runChild(const std::string& program, const std::vector<std::string>& ar
     return run;
   }
 
-  // Our copies of the write ends must go, or the reads below never see the end.
-  outPipe.write.reset();
-  errPipe.write.reset();
-  drain(outPipe.read.get(), errPipe.read.get(), run.out, run.err);
-
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) {
@@ -144,6 +124,8 @@ ChildRun runChild(const std::string& program, const std::vector<std::string>& ar
       return run;
     }
   }
+  run.out = CapturedOutput(outFile.get());
+  run.err = CapturedOutput(errFile.get());
   std::string failure = endFailure(status);
   if (!failure.empty()) run.failure = std::move(failure);
   return run;

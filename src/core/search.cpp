@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <future>
+#include <memory_resource>
 #include <unordered_set>
 
 #include "core/child_process.h"
@@ -14,7 +17,9 @@ namespace {
 
 constexpr std::string_view kFallbackToolPath = "./binary/rg";
 
-using ReportedPaths = std::unordered_set<std::string_view>;
+// Its nodes come from one arena that is dropped whole at the end of the call:
+// a listing of a hundred thousand files would otherwise mean as many mallocs.
+using ReportedPaths = std::pmr::unordered_set<std::string_view>;
 
 // The executable path made absolute against the start-up directory, the way a
 // relative argv[0] would be resolved.
@@ -130,17 +135,31 @@ SearchAnswer Search(std::string_view query, std::string_view folder, const Searc
   toLowerInto(query, loweredQuery);
 
   std::vector<SearchResult> results;
-  ReportedPaths reported;  // views into the two runs' output, which outlive it
+  std::pmr::monotonic_buffer_resource arena;
+  ReportedPaths reported(&arena);  // views into the two runs' output, which outlive it
 
   const ChildRun names = runChild(tool, fileNameArguments(folders));
   context.log(passSummary("pass1", names));
-  if (names.failure) context.log("pass1 output: " + names.out + names.err);
-  reported.reserve(names.out.size() / 64);
-  collectNameHits(names.out, loweredQuery, reported, results);
+  if (names.failure) {
+    std::string output = "pass1 output: ";
+    output.append(names.out.view()).append(names.err.view());
+    context.log(output);
+  }
+  // Every name hit is one line of the listing; reserving for all of them keeps
+  // the list from being moved while it grows, and untouched room costs nothing.
+  const std::size_t listed = std::count(names.out.view().begin(), names.out.view().end(), '\n');
+  results.reserve(listed + 64);
+  reported.reserve(listed + 64);
 
-  const ChildRun contents = runChild(tool, contentArguments(query, folders));
+  // The content pass starts once the file-name pass has ended, and runs while
+  // the file names are filtered here.
+  std::future<ChildRun> contentRun = std::async(
+      std::launch::async, [&] { return runChild(tool, contentArguments(query, folders)); });
+  collectNameHits(names.out.view(), loweredQuery, reported, results);
+
+  const ChildRun contents = contentRun.get();
   context.log(passSummary("pass2", contents));
-  collectContentHits(contents.out, reported, results);
+  collectContentHits(contents.out.view(), reported, results);
 
   context.log("Search done: " + std::to_string(results.size()) + " results");
   if (results.empty()) return std::nullopt;

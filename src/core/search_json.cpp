@@ -97,31 +97,54 @@ std::vector<std::string> encodeSearchAnswer(const SearchAnswer& answer, std::siz
   if (answer->empty()) return {"[]"};
 
   std::vector<std::string> parts;
-  std::string part = "[";
-  std::string record;
+  std::string part;
   if (maxPartBytes == SIZE_MAX) {
     std::size_t expected = 2;
     for (const SearchResult& result : *answer) expected += roughRecordSize(result);
     part.reserve(expected);
   }
+  part += '[';
   for (const SearchResult& result : *answer) {
-    record.clear();
-    appendRecord(record, result);
-    // "[" + records + "," between them + "]"
-    const bool first = part.size() == 1;
-    const std::size_t grown = part.size() + (first ? 0 : 1) + record.size() + 1;
-    if (!first && grown > maxPartBytes) {
+    const std::size_t recordStart = part.size();
+    if (recordStart > 1) part += ',';
+    appendRecord(part, result);
+    // Too big with its closing bracket: the record starts the next part,
+    // unless it is alone, in which case it has to stand over the limit.
+    if (recordStart > 1 && part.size() + 1 > maxPartBytes) {
+      std::string next = "[";
+      next.append(part, recordStart + 1);
+      part.resize(recordStart);
       part += ']';
       parts.push_back(std::move(part));
-      part.assign(1, '[');
-    } else if (!first) {
-      part += ',';
+      part = std::move(next);
     }
-    part += record;
   }
   part += ']';
   parts.push_back(std::move(part));
   return parts;
+}
+
+void writeSearchAnswer(const SearchAnswer& answer,
+                       const std::function<void(std::string_view)>& sink, std::size_t chunkBytes) {
+  if (!answer) return sink("null");
+  if (answer->empty()) return sink("[]");
+
+  // One buffer, emptied whenever it fills: the memory stays small and warm.
+  std::string buffer;
+  buffer.reserve(chunkBytes + 4096);
+  buffer += '[';
+  bool first = true;
+  for (const SearchResult& result : *answer) {
+    if (!first) buffer += ',';
+    first = false;
+    appendRecord(buffer, result);
+    if (buffer.size() >= chunkBytes) {
+      sink(buffer);
+      buffer.clear();
+    }
+  }
+  buffer += ']';
+  sink(buffer);
 }
 
 }  // namespace lintrove

@@ -2,7 +2,9 @@
 // The JSON form of a search answer as the page receives it.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/search.h"
@@ -17,5 +19,11 @@ namespace lintrove {
 // are not valid UTF-8 become U+FFFD.
 std::vector<std::string> encodeSearchAnswer(const SearchAnswer& answer,
                                             std::size_t maxPartBytes = SIZE_MAX);
+
+// The same text as encodeSearchAnswer(answer).front(), handed to `sink` in
+// pieces of about chunkBytes, so a writer never holds the whole text at once.
+void writeSearchAnswer(const SearchAnswer& answer,
+                       const std::function<void(std::string_view)>& sink,
+                       std::size_t chunkBytes = 1 << 20);
 
 }  // namespace lintrove

@@ -15,14 +15,14 @@ ChildRun shell(const std::string& script) { return runChild("/bin/sh", {"-c", sc
 
 TEST(ChildProcess, KeepsStandardOutputAndErrorApart) {
   const ChildRun run = shell("echo out1; echo err1 >&2; echo out2; echo err2 >&2");
-  EXPECT_EQ(run.out, "out1\nout2\n");
-  EXPECT_EQ(run.err, "err1\nerr2\n");
+  EXPECT_EQ(run.out.view(), "out1\nout2\n");
+  EXPECT_EQ(run.err.view(), "err1\nerr2\n");
   EXPECT_FALSE(run.failure.has_value());
 }
 
 TEST(ChildProcess, ReportsExitStatusAndSignal) {
   EXPECT_EQ(shell("echo partial; exit 3").failure, "exit status 3");
-  EXPECT_EQ(shell("echo partial; exit 3").out, "partial\n");
+  EXPECT_EQ(shell("echo partial; exit 3").out.view(), "partial\n");
   EXPECT_EQ(shell("kill -KILL $$").failure, "signal: killed");
 }
 
@@ -47,9 +47,9 @@ TEST(ChildProcess, RefusesAnArgumentThatHoldsNul) {
 TEST(ChildProcess, PassesArgumentsVerbatimWithEmptyInput) {
   // No shell between us and the child: quotes, globs and dashes arrive unchanged.
   const ChildRun args = runChild("/usr/bin/printf", {"[%s]", "-x", "*", "$HOME", "a b"});
-  EXPECT_EQ(args.out, "[-x][*][$HOME][a b]");
+  EXPECT_EQ(args.out.view(), "[-x][*][$HOME][a b]");
   const ChildRun input = runChild("/bin/cat", {});
-  EXPECT_EQ(input.out, "");
+  EXPECT_EQ(input.out.view(), "");
   EXPECT_FALSE(input.failure.has_value());
 }
 

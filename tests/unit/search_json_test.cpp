@@ -61,6 +61,19 @@ TEST(SearchJson, SplitsLargeListsIntoArraysThatConcatenateToTheWhole) {
     }
     EXPECT_EQ(joined, ordered_json::parse(whole)) << "limit " << limit;
   }
+
+  // Streamed in small pieces, the text is the same as the single part.
+  std::string streamed;
+  std::size_t pieces = 0;
+  writeSearchAnswer(
+      records,
+      [&](std::string_view piece) {
+        streamed.append(piece);
+        ++pieces;
+      },
+      1000);
+  EXPECT_EQ(streamed, whole);
+  EXPECT_GT(pieces, 1u);
 }
 
 TEST(SearchJson, SmallAnswersStayInOnePart) {
@@ -68,6 +81,12 @@ TEST(SearchJson, SmallAnswersStayInOnePart) {
   EXPECT_EQ(encodeSearchAnswer(std::vector<SearchResult>{}, 1), std::vector<std::string>{"[]"});
   const SearchAnswer one = std::vector<SearchResult>{{"a", "a", ".", ""}};
   EXPECT_EQ(encodeSearchAnswer(one, 1000), encodeSearchAnswer(one));
+
+  std::string streamed;
+  writeSearchAnswer(std::nullopt, [&](std::string_view piece) { streamed.append(piece); });
+  writeSearchAnswer(std::vector<SearchResult>{},
+                    [&](std::string_view piece) { streamed.append(piece); });
+  EXPECT_EQ(streamed, "null[]");
 }
 
 }  // namespace

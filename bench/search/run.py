@@ -1,0 +1,102 @@
+#!/usr/bin/env python3
+"""Times lintrove-search against the two raw ripgrep passes run back to back.
+
+usage: run.py BUILD_DIR CORPUS_HOME [--rounds N] [--queries Q ...]
+
+CORPUS_HOME is a fake home made by gen_corpus.py (Desktop, Documents,
+Downloads). lintrove-search runs with HOME=CORPUS_HOME, so it searches the
+same three folders the raw passes are given. The raw baseline is the
+file-name pass and then the content pass with the very arguments the search
+service uses, output to /dev/null. Rounds alternate which side goes first,
+so drift in machine load hits both sides alike. Reports medians of wall time,
+the ratio of the medians, and peak resident memory of each process.
+"""
+import argparse
+import os
+import statistics
+import subprocess
+import tempfile
+import time
+
+QUERIES = ["e", "config", "zzqx", "a.b", "README"]
+EXCLUDE = ["--glob", "!**/node_modules"]
+
+
+def run(argv, env=None):
+    """Wall seconds of one process, output discarded."""
+    start = time.perf_counter()
+    subprocess.run(argv, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, env=env)
+    return time.perf_counter() - start
+
+
+def peak_rss_kib(argv, env=None):
+    """Peak resident memory of a process and the children it waited for, as
+    GNU time reports it (measured apart from the timed runs)."""
+    with tempfile.NamedTemporaryFile("r") as report:
+        subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report.name, *argv],
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, env=env)
+        return int(report.read().split()[-1])
+
+
+def pass_commands(rg, query, folders):
+    names = [rg, "--files", *EXCLUDE, "--", *folders]
+    content = [rg, "--regexp", query, *EXCLUDE, "--no-heading", "--line-number",
+               "--max-count", "1", "--max-columns", "120", "-i", "--null", "--", *folders]
+    return names, content
+
+
+def raw_passes(rg, query, folders):
+    names, content = pass_commands(rg, query, folders)
+    return run(names) + run(content)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("build_dir")
+    parser.add_argument("corpus_home")
+    parser.add_argument("--rounds", type=int, default=15)
+    parser.add_argument("--queries", nargs="+", default=QUERIES)
+    args = parser.parse_args()
+
+    build = os.path.abspath(args.build_dir)
+    home = os.path.abspath(args.corpus_home)
+    rg = os.path.join(build, "binary", "rg")
+    cli = os.path.join(build, "lintrove-search")
+    folders = [os.path.join(home, f) for f in ("Desktop", "Documents", "Downloads")]
+    env = dict(os.environ, HOME=home)
+
+    hits = {}
+    for query in args.queries:
+        with tempfile.TemporaryFile() as out:
+            subprocess.run([cli, query], env=env, stdout=out, check=True)
+            out.seek(0)
+            hits[query] = out.read().count(b'"path":')
+
+    print(f"corpus {home}, {args.rounds} rounds per query, medians")
+    print(f"{'query':>8} {'hits':>7} {'raw s':>7} {'cli s':>7} {'ratio':>6} "
+          f"{'rg MiB':>7} {'cli MiB':>8}")
+    worst = 0.0
+    for query in args.queries:
+        raw_mem = max(peak_rss_kib(c) for c in pass_commands(rg, query, folders))
+        cli_mem = peak_rss_kib([cli, query], env)  # these also warm the page cache
+        raw_times, cli_times = [], []
+        for i in range(args.rounds):
+            order = ("raw", "cli") if i % 2 == 0 else ("cli", "raw")
+            for side in order:
+                if side == "raw":
+                    raw_times.append(raw_passes(rg, query, folders))
+                else:
+                    cli_times.append(run([cli, query], env))
+        raw_median = statistics.median(raw_times)
+        cli_median = statistics.median(cli_times)
+        ratio = cli_median / raw_median
+        worst = max(worst, ratio)
+        print(f"{query!r:>8} {hits[query]:>7} {raw_median:7.3f} {cli_median:7.3f} {ratio:6.3f} "
+              f"{raw_mem / 1024:7.1f} {cli_mem / 1024:8.1f}")
+    print(f"worst ratio {worst:.3f}")
+
+
+if __name__ == "__main__":
+    main()
