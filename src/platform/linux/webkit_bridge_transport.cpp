@@ -17,13 +17,6 @@ namespace {
 
 constexpr const char* kJsonType = "application/json; charset=utf-8";
 
-GBytes* takeIntoBytes(std::string& text) {
-  auto* owned = new std::string(std::move(text));
-  return g_bytes_new_with_free_func(
-      owned->data(), owned->size(), [](gpointer data) { delete static_cast<std::string*>(data); },
-      owned);
-}
-
 }  // namespace
 
 std::string originOfUri(const char* uri) {
@@ -166,13 +159,13 @@ void BridgeTransport::servePart(const std::string& id, Answer& answer, std::size
   }
   answer.served[part] = true;
   if (outcome.rejection) {
-    std::string body = nlohmann::json(*outcome.rejection).dump();
-    finishSchemeRequest(request, 200, kJsonType, takeIntoBytes(body),
+    finishSchemeRequest(request, 200, kJsonType,
+                        takeIntoBytes(nlohmann::json(*outcome.rejection).dump()),
                         {{"X-Bridge-Outcome", "reject"}, {"X-Bridge-Parts", "1"}});
   } else {
     // Each part goes out once; the response takes the text over without a copy.
     finishSchemeRequest(
-        request, 200, kJsonType, takeIntoBytes(outcome.parts[part]),
+        request, 200, kJsonType, takeIntoBytes(std::move(outcome.parts[part])),
         {{"X-Bridge-Outcome", "resolve"}, {"X-Bridge-Parts", std::to_string(count)}});
   }
   if (std::find(answer.served.begin(), answer.served.end(), false) == answer.served.end()) {

@@ -2,6 +2,13 @@
 
 namespace lintrove {
 
+GBytes* takeIntoBytes(std::string&& text) {
+  auto* owned = new std::string(std::move(text));
+  return g_bytes_new_with_free_func(
+      owned->data(), owned->size(), [](gpointer data) { delete static_cast<std::string*>(data); },
+      owned);
+}
+
 void finishSchemeRequest(WebKitURISchemeRequest* request, int status, const char* contentType,
                          GBytes* body,
                          std::initializer_list<std::pair<const char*, std::string>> headers) {
@@ -26,11 +33,7 @@ void finishSchemeRequest(WebKitURISchemeRequest* request, int status, const char
 void finishSchemeRequestWithText(
     WebKitURISchemeRequest* request, int status, const char* contentType, std::string text,
     std::initializer_list<std::pair<const char*, std::string>> headers) {
-  auto* owned = new std::string(std::move(text));
-  GBytes* body = g_bytes_new_with_free_func(
-      owned->data(), owned->size(), [](gpointer data) { delete static_cast<std::string*>(data); },
-      owned);
-  finishSchemeRequest(request, status, contentType, body, headers);
+  finishSchemeRequest(request, status, contentType, takeIntoBytes(std::move(text)), headers);
 }
 
 void finishSchemeRequestNotFound(WebKitURISchemeRequest* request) {

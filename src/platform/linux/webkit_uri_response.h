@@ -8,6 +8,9 @@
 
 namespace lintrove {
 
+// The bytes of `text`, taken over without a copy.
+GBytes* takeIntoBytes(std::string&& text);
+
 // Answers with `body`, whose bytes the response takes over without a copy.
 void finishSchemeRequest(WebKitURISchemeRequest* request, int status, const char* contentType,
                          GBytes* body,
