@@ -244,6 +244,8 @@ def test_edit_shortcuts_work_in_the_field_and_quotes_stay_straight(launch, sandb
     value_is("")
     app.keys("key", "ctrl+shift+z")
     value_is('say "hi"')
+    app.keys("key", "ctrl+a", "ctrl+c", "End", "ctrl+shift+v")
+    value_is('say "hi"say "hi"')
 
 
 @pytest.mark.parametrize("how", ["ctrl+q", "sigterm", "sigint"])

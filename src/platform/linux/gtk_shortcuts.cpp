@@ -21,6 +21,10 @@ gboolean onKeyPress(GtkWidget*, GdkEventKey* event, gpointer viewPointer) {
     webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_REDO);
     return TRUE;
   }
+  if (key == GDK_KEY_v && modifiers == (GDK_CONTROL_MASK | GDK_SHIFT_MASK)) {
+    webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_PASTE_AS_PLAIN_TEXT);
+    return TRUE;
+  }
   return FALSE;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Keyboard shortcuts of the shell: Ctrl+Q quits; Ctrl+Z and Ctrl+Shift+Z undo
-// and redo in the page (cut, copy, paste and select all the web view binds itself).
+// and redo in the page, Ctrl+Shift+V pastes as plain text (cut, copy, paste and
+// select all the web view binds itself).
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
