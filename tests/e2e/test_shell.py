@@ -47,7 +47,8 @@ def test_page_files_are_served_with_the_bridge_in_place_first(launch, sandbox):
     app = launch_probe(launch, sandbox, "--path", "/#files")
     early = probe_report(app, "early")
     # The page's first script already sees the table's functions: App's six and the probe's own.
-    assert early == {"methods": sorted(SIX_METHODS + ["ProbeReport"]), "internal": []}
+    assert early == {"methods": sorted(SIX_METHODS + ["ProbeReport"]), "internal": [],
+                     "handlerVisible": False}
     files = probe_report(app, "files")
     for path in ("/", "/index.html", "/deeper/index.html"):
         assert files[path]["status"] == 200 and files[path]["index"], path
