@@ -145,16 +145,16 @@ SearchAnswer Search(std::string_view query, std::string_view folder, const Searc
     output.append(names.out.view()).append(names.err.view());
     context.log(output);
   }
+  // The content pass starts once the file-name pass has ended, and runs while
+  // the file names are filtered here.
+  std::future<ChildRun> contentRun = std::async(
+      std::launch::async, [&] { return runChild(tool, contentArguments(query, folders)); });
+
   // Every name hit is one line of the listing; reserving for all of them keeps
   // the list from being moved while it grows, and untouched room costs nothing.
   const std::size_t listed = std::count(names.out.view().begin(), names.out.view().end(), '\n');
   results.reserve(listed + 64);
   reported.reserve(listed + 64);
-
-  // The content pass starts once the file-name pass has ended, and runs while
-  // the file names are filtered here.
-  std::future<ChildRun> contentRun = std::async(
-      std::launch::async, [&] { return runChild(tool, contentArguments(query, folders)); });
   collectNameHits(names.out.view(), loweredQuery, reported, results);
 
   const ChildRun contents = contentRun.get();
