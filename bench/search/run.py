@@ -8,8 +8,9 @@ Downloads). lintrove-search runs with HOME=CORPUS_HOME, so it searches the
 same three folders the raw passes are given. The raw baseline is the
 file-name pass and then the content pass with the very arguments the search
 service uses, output to /dev/null. Rounds alternate which side goes first,
-so drift in machine load hits both sides alike. Reports medians of wall time,
-the ratio of the medians, and peak resident memory of each process.
+so drift in machine load hits both sides alike. Reports medians of wall time
+and of CPU time (user + system, children included; steadier than wall time
+on a busy machine), their ratios, and peak resident memory.
 """
 import argparse
 import os
@@ -23,11 +24,14 @@ EXCLUDE = ["--glob", "!**/node_modules"]
 
 
 def run(argv, env=None):
-    """Wall seconds of one process, output discarded."""
+    """Wall seconds and CPU seconds (user + system, with the children it waited
+    for) of one process, output discarded."""
     start = time.perf_counter()
-    subprocess.run(argv, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                   stderr=subprocess.DEVNULL, env=env)
-    return time.perf_counter() - start
+    proc = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL, env=env)
+    _, _, usage = os.wait4(proc.pid, 0)
+    proc.returncode = 0  # reaped above
+    return time.perf_counter() - start, usage.ru_utime + usage.ru_stime
 
 
 def peak_rss_kib(argv, env=None):
@@ -49,7 +53,8 @@ def pass_commands(rg, query, folders):
 
 def raw_passes(rg, query, folders):
     names, content = pass_commands(rg, query, folders)
-    return run(names) + run(content)
+    (wall1, cpu1), (wall2, cpu2) = run(names), run(content)
+    return wall1 + wall2, cpu1 + cpu2
 
 
 def main():
@@ -75,9 +80,9 @@ def main():
             hits[query] = out.read().count(b'"path":')
 
     print(f"corpus {home}, {args.rounds} rounds per query, medians")
-    print(f"{'query':>8} {'hits':>7} {'raw s':>7} {'cli s':>7} {'ratio':>6} "
-          f"{'rg MiB':>7} {'cli MiB':>8}")
-    worst = 0.0
+    print(f"{'query':>8} {'hits':>7} {'raw s':>7} {'cli s':>7} {'ratio':>6}  "
+          f"{'raw cpu':>7} {'cli cpu':>7} {'ratio':>6}  {'rg MiB':>7} {'cli MiB':>8}")
+    worst = worst_cpu = 0.0
     for query in args.queries:
         raw_mem = max(peak_rss_kib(c) for c in pass_commands(rg, query, folders))
         cli_mem = peak_rss_kib([cli, query], env)  # these also warm the page cache
@@ -89,13 +94,14 @@ def main():
                     raw_times.append(raw_passes(rg, query, folders))
                 else:
                     cli_times.append(run([cli, query], env))
-        raw_median = statistics.median(raw_times)
-        cli_median = statistics.median(cli_times)
-        ratio = cli_median / raw_median
-        worst = max(worst, ratio)
-        print(f"{query!r:>8} {hits[query]:>7} {raw_median:7.3f} {cli_median:7.3f} {ratio:6.3f} "
-              f"{raw_mem / 1024:7.1f} {cli_mem / 1024:8.1f}")
-    print(f"worst ratio {worst:.3f}")
+        raw_wall, raw_cpu = (statistics.median(x) for x in zip(*raw_times))
+        cli_wall, cli_cpu = (statistics.median(x) for x in zip(*cli_times))
+        worst = max(worst, cli_wall / raw_wall)
+        worst_cpu = max(worst_cpu, cli_cpu / raw_cpu)
+        print(f"{query!r:>8} {hits[query]:>7} {raw_wall:7.3f} {cli_wall:7.3f} "
+              f"{cli_wall / raw_wall:6.3f}  {raw_cpu:7.3f} {cli_cpu:7.3f} {cli_cpu / raw_cpu:6.3f}  "
+              f"{raw_mem / 1024:7.1f} {cli_mem / 1024:8.1f}", flush=True)
+    print(f"worst ratio: wall {worst:.3f}, cpu {worst_cpu:.3f}")
 
 
 if __name__ == "__main__":

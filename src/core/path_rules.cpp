@@ -24,13 +24,15 @@ bool isAlreadyClean(std::string_view path) {
 
 }  // namespace
 
-std::string lastElement(std::string_view path) {
+std::string_view lastElementView(std::string_view path) {
   if (path.empty()) return ".";
   while (!path.empty() && path.back() == '/') path.remove_suffix(1);
   if (path.empty()) return "/";
   const std::size_t slash = path.rfind('/');
-  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
+
+std::string lastElement(std::string_view path) { return std::string(lastElementView(path)); }
 
 std::string cleanPath(std::string_view path) {
   // A trailing "/" is the only difference when the rest is clean.

@@ -9,6 +9,8 @@ namespace lintrove {
 // The last element: "." for the empty path, "/" for a path of slashes only,
 // otherwise the text after the last "/" once trailing slashes are removed.
 std::string lastElement(std::string_view path);
+// The same as a view into `path` (or into a constant for "." and "/").
+std::string_view lastElementView(std::string_view path);
 
 // Lexical cleaning: runs of "/" become one, "." elements go, ".." removes the
 // element before it (dropped at the root, kept at the start of a relative

@@ -82,11 +82,6 @@ void forEachLine(std::string_view output, Visit visit) {
   }
 }
 
-std::string_view lastElementView(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
 void addHit(std::string_view path, std::string_view snippet, ReportedPaths& reported,
             std::vector<SearchResult>& results) {
   if (!reported.insert(path).second) return;
@@ -98,7 +93,6 @@ void collectNameHits(std::string_view output, std::string_view loweredQuery,
                      ReportedPaths& reported, std::vector<SearchResult>& results) {
   std::string loweredName;
   forEachLine(output, [&](std::string_view path) {
-    // The tool prints file paths, never ones ending in "/".
     toLowerInto(lastElementView(path), loweredName);
     if (loweredName.find(loweredQuery) != std::string::npos) addHit(path, {}, reported, results);
   });
