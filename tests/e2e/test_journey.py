@@ -1,0 +1,219 @@
+"""A newcomer's whole journey with the real app, start to quit, on a composited desktop.
+
+One test on purpose: every step starts from the state the previous one left, as it does for a user.
+Screenshots of the key moments land in tests/e2e/artifacts/journey-*.png.
+"""
+
+from __future__ import annotations
+
+import json
+import subprocess
+from pathlib import Path
+from urllib.parse import quote
+
+import pytest
+
+from harness import AppProcess, Sandbox, SessionBus, Xvfb, _stop_group, wait_until
+
+HERE = Path(__file__).resolve().parent
+SCREEN = (1600, 1000)
+DESKTOP = (90, 60, 120)  # the root background, a colour the panel never draws
+CHORD = ("keydown", "133", "keydown", "50", "key", "41", "keyup", "50", "keyup", "133")
+HOTKEY_READY = "registerHotkey: hook.Start() done, ch not nil: true"
+QUERY = "lanternfish"
+
+
+@pytest.fixture(scope="module")
+def desktop():
+    """A private X server with a plain coloured root window under a compositor, so transparency shows."""
+    server = Xvfb(size=f"{SCREEN[0]}x{SCREEN[1]}x24")
+    env = {"DISPLAY": server.display, "PATH": "/usr/bin:/bin"}
+    compositor = None
+    try:
+        subprocess.run(["hsetroot", "-solid", "#%02x%02x%02x" % DESKTOP], env=env, check=True,
+                       capture_output=True, timeout=30)
+        compositor = subprocess.Popen(["picom", "--backend", "xrender", "--config", "/dev/null"], env=env,
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+        wait_until(lambda: subprocess.run(["xdotool", "search", "--name", "^picom$"], env=env,
+                                          capture_output=True).returncode == 0, what="the compositor")
+        yield server
+    finally:
+        if compositor:
+            _stop_group(compositor)
+        server.stop()
+
+
+@pytest.fixture
+def sandbox(tmp_path, desktop):
+    bus = SessionBus()
+    yield Sandbox(tmp_path, desktop.display, bus.address)
+    bus.stop()
+
+
+@pytest.fixture
+def file_manager(sandbox: Sandbox):
+    """The stand-in file manager on the private session bus; yields the file of its records."""
+    record = sandbox.root / "file-manager.jsonl"
+    proc = subprocess.Popen(["/usr/bin/python3", str(HERE / "fake_file_manager.py"), str(record)],
+                            env=sandbox.env(), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+                            start_new_session=True)
+    try:
+        assert proc.stdout.readline().strip() == "READY"
+        yield record
+    finally:
+        _stop_group(proc)
+
+
+def make_corpus(home: Path) -> dict[str, Path]:
+    """A small home: one name hit and one content hit in the default folders, three hits in a folder
+    outside them, and files that must never match."""
+    files = {
+        "name_hit": home / "Documents" / "Lanternfish-notes.md",
+        "content_hit": home / "Documents" / "reports" / "q3 survey.txt",
+        "archive_name_hit": home / "Archive" / "lanternfish-2019.txt",
+        "archive_other_name_hit": home / "Archive" / "LANTERNFISH.log",
+        "archive_content_hit": home / "Archive" / "diary.txt",
+    }
+    contents = {
+        "name_hit": "deep sea notes\n",
+        "content_hit": "Headline\nThe lanternfish survey ran late this year.\n",
+        "archive_name_hit": "counts\n",
+        "archive_other_name_hit": "log\n",
+        "archive_content_hit": "saw a lanternfish today\n",
+    }
+    for key, path in files.items():
+        path.parent.mkdir(parents=True, exist_ok=True)
+        path.write_text(contents[key])
+    (home / "Desktop").mkdir()
+    (home / "Desktop" / "shopping.txt").write_text("milk, bread\n")
+    (home / "Downloads").mkdir()
+    (home / "Downloads" / "lantern.txt").write_text("a lantern, but no fish\n")
+    return files
+
+
+class Screen:
+    """The root window as RGB pixels, kept as an artefact."""
+
+    def __init__(self, sandbox: Sandbox, name: str):
+        path = sandbox.screenshot(f"journey-{name}")
+        self.raw = subprocess.run(["convert", str(path), "-depth", "8", "rgb:-"], capture_output=True,
+                                  check=True).stdout
+        assert len(self.raw) == SCREEN[0] * SCREEN[1] * 3
+
+    def pixel(self, x: int, y: int) -> tuple[int, int, int]:
+        offset = (y * SCREEN[0] + x) * 3
+        return tuple(self.raw[offset:offset + 3])
+
+    def differs_from_desktop(self, x0: int, y0: int, x1: int, y1: int) -> float:
+        """Share of the pixels in a rectangle that are not the desktop colour."""
+        pixels = [self.pixel(x, y) for y in range(y0, y1, 2) for x in range(x0, x1, 2)]
+        return sum(p != DESKTOP for p in pixels) / len(pixels)
+
+
+def start_app(sandbox: Sandbox) -> AppProcess:
+    """Starts the app as the run script does: the executable, no arguments."""
+    # WebKit's accelerated mode paints nothing into a transparent window under this compositor; the
+    # non-accelerated path paints, though old frames may linger, so pixel checks below stay coarse.
+    # GTK's file chooser keeps its view settings in memory, off the private bus.
+    app = AppProcess(sandbox, env=sandbox.env(WEBKIT_DISABLE_COMPOSITING_MODE="1", GSETTINGS_BACKEND="memory"))
+    app.wait_for_log(HOTKEY_READY)
+    return app
+
+
+def press_chord(app: AppProcess, first_after_start: bool = False):
+    """Presses the chord once; right after start the hook can lag its own ready line, so the first
+    chord of a run is pressed again (showing a shown window changes nothing) for a few seconds."""
+    for _ in range(8 if first_after_start else 1):
+        app.keys(*CHORD)
+        try:
+            return app.wait_viewable(True, timeout=1.5 if first_after_start else 10)
+        except TimeoutError:
+            pass
+    app.wait_viewable(True, timeout=0)
+
+
+def search(app: AppProcess, query: str, folder: str, results: int):
+    """Types the query and waits for the search the page makes for it, with exactly this text and folder."""
+    seen = len(app.log_messages())
+    app.type_text(query)
+    expected = [f'Search called: "{query}", folder="{folder}"', f"Search done: {results} results"]
+
+    def finished():
+        lines = app.log_messages()[seen:]
+        return expected[0] in lines and expected[1] in lines[lines.index(expected[0]):]
+
+    wait_until(finished, timeout=15, what=f"the search for {query!r} in {folder!r}")
+
+
+def read_jsonl(path: Path) -> list:
+    return [json.loads(line) for line in path.read_text().splitlines()] if path.exists() else []
+
+
+def dialog_windows(sandbox: Sandbox) -> list[str]:
+    return sandbox.run("xdotool", "search", "--onlyvisible", "--name", "^Choose folder$", check=False).stdout.split()
+
+
+def quit_with_ctrl_q(app: AppProcess):
+    app.keys("key", "ctrl+q")
+    assert app.wait(15) == 0
+
+
+def test_newcomer_journey(sandbox, file_manager):
+    files = make_corpus(sandbox.home)
+    archive = sandbox.home / "Archive"
+    setting = sandbox.tmp / "dir.txt"
+
+    # Start: the app runs, its window exists, and nothing is on screen.
+    app = start_app(sandbox)
+    assert not app.is_viewable()
+    shot = Screen(sandbox, "1-started")
+    assert shot.differs_from_desktop(0, 0, SCREEN[0], SCREEN[1]) == 0, "something is drawn before the chord"
+
+    # The chord brings the panel; the search field has the keyboard without any help.
+    press_chord(app, first_after_start=True)
+    search(app, QUERY, folder="", results=2)
+    window = app.geometry()
+    shot = Screen(sandbox, "2-results")
+    left, top, width = window["x"], window["y"], window["width"]
+    assert shot.differs_from_desktop(left + 40, top + 10, left + width - 40, top + 60) > 0.9, "no bar drawn"
+    assert shot.differs_from_desktop(left + 40, top + 100, left + width - 40, top + 200) > 0.9, "no rows drawn"
+    assert shot.pixel(5, 5) == DESKTOP and shot.pixel(SCREEN[0] - 5, SCREEN[1] - 5) == DESKTOP
+
+    # Name hits come first, so the second row is the content hit; Enter reveals it and keeps the panel.
+    app.keys("key", "Down", "key", "Return")
+    calls = wait_until(lambda: read_jsonl(file_manager), what="the file manager's ShowItems call")
+    assert calls == [{"method": "ShowItems", "uris": ["file://" + quote(str(files["content_hit"]))],
+                      "startup_id": ""}]
+    assert app.is_viewable()
+
+    # Escape hides the window; the chord shows it again with the field emptied, so new typing stands alone.
+    app.keys("key", "Escape")
+    app.wait_viewable(False)
+    Screen(sandbox, "3-hidden")
+    press_chord(app)
+    Screen(sandbox, "4-shown-again")
+    search(app, "diary", folder="", results=0)
+
+    # The folder button (after the clear button) opens the dialog; it is driven by keys like a user would.
+    app.keys("key", "Tab", "key", "Tab", "key", "Return")
+    dialog = wait_until(lambda: dialog_windows(sandbox), what="the folder dialog")[0]
+    sandbox.run("xdotool", "windowfocus", "--sync", dialog)
+    Screen(sandbox, "5-folder-dialog")
+    app.keys("key", "ctrl+l")
+    app.type_text(str(archive))
+    app.keys("key", "Return")
+    wait_until(lambda: setting.exists() and setting.read_text() == str(archive), what="dir.txt")
+    wait_until(lambda: not dialog_windows(sandbox), what="the dialog to close")
+    # The query still in the field is searched again, now in the chosen folder only.
+    app.wait_for_log('Search called: "diary", folder="%s"' % archive)
+    app.wait_for_log("Search done: 1 results")
+    Screen(sandbox, "6-folder-chosen")
+    quit_with_ctrl_q(app)
+
+    # A new run finds the folder kept.
+    app = start_app(sandbox)
+    press_chord(app, first_after_start=True)
+    search(app, QUERY, folder=str(archive), results=3)
+    Screen(sandbox, "7-restarted-in-folder")
+    assert setting.read_text() == str(archive)
+    quit_with_ctrl_q(app)
