@@ -1,0 +1,47 @@
+"""A stand-in file manager: owns org.freedesktop.FileManager1 on the session bus and records requests.
+
+Usage: fake_file_manager.py RECORD_FILE
+Each call is appended to RECORD_FILE as one JSON line {"method": ..., "uris": [...], "startup_id": ...}.
+"READY" is printed on standard output once the name is owned.
+"""
+
+import json
+import sys
+
+from gi.repository import Gio, GLib
+
+INTERFACE_XML = """
+<node>
+  <interface name="org.freedesktop.FileManager1">
+    <method name="ShowFolders"><arg type="as" name="uris" direction="in"/><arg type="s" name="startup_id" direction="in"/></method>
+    <method name="ShowItems"><arg type="as" name="uris" direction="in"/><arg type="s" name="startup_id" direction="in"/></method>
+    <method name="ShowItemProperties"><arg type="as" name="uris" direction="in"/><arg type="s" name="startup_id" direction="in"/></method>
+  </interface>
+</node>
+"""
+
+
+def main() -> None:
+    record_path = sys.argv[1]
+    loop = GLib.MainLoop()
+    interface = Gio.DBusNodeInfo.new_for_xml(INTERFACE_XML).interfaces[0]
+
+    def on_call(_connection, _sender, _path, _interface, method, parameters, invocation):
+        uris, startup_id = parameters.unpack()
+        with open(record_path, "a", encoding="utf-8") as record:
+            record.write(json.dumps({"method": method, "uris": uris, "startup_id": startup_id}) + "\n")
+        invocation.return_value(None)
+
+    def on_bus(connection, _name):
+        connection.register_object("/org/freedesktop/FileManager1", interface, on_call, None, None)
+
+    def on_name_acquired(_connection, _name):
+        print("READY", flush=True)
+
+    Gio.bus_own_name(Gio.BusType.SESSION, "org.freedesktop.FileManager1", Gio.BusNameOwnerFlags.NONE,
+                     on_bus, on_name_acquired, lambda *_: loop.quit())
+    loop.run()
+
+
+if __name__ == "__main__":
+    main()
