@@ -227,6 +227,17 @@ def test_shown_window_is_centred_on_top_and_has_the_keyboard(launch, sandbox):
                what="keyboard focus in the window")
 
 
+def test_window_asked_for_while_the_page_loads_appears_once_it_has_loaded(launch, sandbox):
+    app = launch_probe(launch, sandbox, "--show", "--path", "/slow.html",
+                       LINTROVE_PROBE_DELAYS=json.dumps({"slow-load": 2000}))
+    probe_report(app, "loading")
+    # An image of the page holds its load for two seconds: no empty window meanwhile.
+    assert not app.is_viewable()
+    app.wait_viewable()
+    wait_until(lambda: app.sandbox.run("xdotool", "getwindowfocus").stdout.strip() == app.window_id(),
+               what="keyboard focus in the window")
+
+
 def test_edit_shortcuts_work_in_the_field_and_quotes_stay_straight(launch, sandbox):
     app = launch_probe(launch, sandbox, "--show", "--path", "/#typing")
     probe_report(app, "typing-ready")

@@ -18,9 +18,9 @@ namespace lintrove {
 
 namespace {
 
-// Nothing is drawn until the page has loaded; then the view stays visible.
-void showViewWhenLoaded(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
-  if (event == WEBKIT_LOAD_FINISHED) gtk_widget_show(GTK_WIDGET(view));
+// The window shows nothing until the page has loaded: a show asked for earlier waits.
+void releaseShowWhenLoaded(WebKitWebView*, WebKitLoadEvent event, gpointer context) {
+  if (event == WEBKIT_LOAD_FINISHED) static_cast<GtkWindowContext*>(context)->pageLoaded();
 }
 
 gboolean reportLoadFailure(WebKitWebView*, WebKitLoadEvent, char* uri, GError* error, gpointer) {
@@ -60,14 +60,15 @@ std::optional<std::string> runDesktopShell(const ShellOptions& options) {
   bridge->attach(webkit_web_view_get_user_content_manager(view), view);
   scheme->registerWith(webkit_web_view_get_context(view));
   confinePageView(view, pageOrigin());
-  g_signal_connect(view, "load-changed", G_CALLBACK(showViewWhenLoaded), nullptr);
   g_signal_connect(view, "load-failed", G_CALLBACK(reportLoadFailure), nullptr);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(reportWebProcessEnd), nullptr);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  gtk_widget_show(GTK_WIDGET(view));
   installShellShortcuts(window, view);
   quitMainLoopOnSignals();
 
   auto* context = new GtkWindowContext(*queue, window, GTK_WIDGET(view));
+  g_signal_connect(view, "load-changed", G_CALLBACK(releaseShowWhenLoaded), context);
   if (!options.window.startHidden) context->show();
   if (options.startup) std::thread(options.startup, context).detach();
 

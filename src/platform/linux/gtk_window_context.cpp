@@ -4,6 +4,7 @@
 
 #include <future>
 #include <iostream>
+#include <utility>
 
 #include "platform/linux/gtk_folder_dialog.h"
 
@@ -17,25 +18,41 @@ GtkWindowContext::GtkWindowContext(MainThreadQueue& queue, GtkWindow* window,
 
 void GtkWindowContext::show() {
   queue_.post([this] {
-    GtkWidget* widget = GTK_WIDGET(window_);
-    const bool mapped = gtk_widget_get_mapped(widget);
-    gtk_widget_show(widget);
-    GdkWindow* gdkWindow = gtk_widget_get_window(widget);
-    const guint32 time = gdkWindow != nullptr && GDK_IS_X11_WINDOW(gdkWindow)
-                             ? gdk_x11_get_server_time(gdkWindow)
-                             : GDK_CURRENT_TIME;
-    gtk_window_present_with_time(window_, time);
-    // Focus can only be given to a viewable window; a fresh map gets it on map-event.
-    if (mapped) {
-      focusNow();
+    if (pageLoaded_) {
+      showNow();
     } else {
-      focusWhenMapped_ = true;
+      showWhenLoaded_ = true;
     }
   });
 }
 
+void GtkWindowContext::pageLoaded() {
+  pageLoaded_ = true;
+  if (std::exchange(showWhenLoaded_, false)) showNow();
+}
+
+void GtkWindowContext::showNow() {
+  GtkWidget* widget = GTK_WIDGET(window_);
+  const bool mapped = gtk_widget_get_mapped(widget);
+  gtk_widget_show(widget);
+  GdkWindow* gdkWindow = gtk_widget_get_window(widget);
+  const guint32 time = gdkWindow != nullptr && GDK_IS_X11_WINDOW(gdkWindow)
+                           ? gdk_x11_get_server_time(gdkWindow)
+                           : GDK_CURRENT_TIME;
+  gtk_window_present_with_time(window_, time);
+  // Focus can only be given to a viewable window; a fresh map gets it on map-event.
+  if (mapped) {
+    focusNow();
+  } else {
+    focusWhenMapped_ = true;
+  }
+}
+
 void GtkWindowContext::hide() {
-  queue_.post([this] { gtk_widget_hide(GTK_WIDGET(window_)); });
+  queue_.post([this] {
+    showWhenLoaded_ = false;
+    gtk_widget_hide(GTK_WIDGET(window_));
+  });
 }
 
 void GtkWindowContext::keepOnTop(bool on) {

@@ -20,15 +20,23 @@ class GtkWindowContext final : public WindowContext {
   void keepOnTop(bool on) override;
   std::string chooseFolder(const std::string& title, const std::string& startFolder) override;
 
+  // The page has loaded (main thread). Until then a show waits, so that the
+  // window never appears empty and typing never goes to a page not there yet.
+  void pageLoaded();
+
  private:
   static gboolean onMapped(GtkWidget* widget, GdkEvent* event, gpointer self);
+  void showNow();
   void focusNow();
 
   MainThreadQueue& queue_;
   GtkWindow* window_;
   GtkWidget* focusTarget_;
-  bool focusWhenMapped_ = false;  // main thread only
-  std::mutex dialogMutex_;        // one folder dialog at a time
+  // Main thread only.
+  bool focusWhenMapped_ = false;
+  bool pageLoaded_ = false;
+  bool showWhenLoaded_ = false;
+  std::mutex dialogMutex_;  // one folder dialog at a time
 };
 
 }  // namespace lintrove
