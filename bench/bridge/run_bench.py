@@ -22,6 +22,22 @@ sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tests" / "e2e"))
 from harness import BUILD, AppProcess, Sandbox, Xvfb, wait_until  # noqa: E402
 
 
+def peak_memory(session: int) -> dict[str, int]:
+    """Peak resident memory (VmHWM, MB) of every process of the run's session, by name."""
+    peaks: dict[str, int] = {}
+    for status in Path("/proc").glob("[0-9]*/status"):
+        try:
+            fields = dict(line.split(":", 1) for line in status.read_text().splitlines() if ":" in line)
+            if int(Path(status.parent / "stat").read_text().rsplit(")", 1)[1].split()[3]) != session:
+                continue
+        except (OSError, ValueError, IndexError):
+            continue
+        if "VmHWM" in fields:
+            name = fields["Name"].strip()
+            peaks[name] = peaks.get(name, 0) + int(fields["VmHWM"].split()[0]) // 1024
+    return peaks
+
+
 def main() -> int:
     parser = argparse.ArgumentParser()
     parser.add_argument("--sizes", default="50,20000,200000")
@@ -39,6 +55,7 @@ def main() -> int:
                 wait_until(lambda: app._alive_or_fail() and "PROBE bench-done" in app.stdout,
                            timeout=600, what="the benchmark")
                 out = app.stdout
+                peaks = peak_memory(app.proc.pid)
             finally:
                 app.stop()
     finally:
@@ -56,6 +73,7 @@ def main() -> int:
         gaps = [gap for _, gap in samples]
         print(f"{size:>8} {statistics.median(latencies):>10.0f} {min(latencies):>8} {max(latencies):>8} "
               f"{statistics.median(gaps):>30.0f}")
+    print("peak resident memory, MB: " + ", ".join(f"{name} {mb}" for name, mb in sorted(peaks.items())))
     return 0
 
 
