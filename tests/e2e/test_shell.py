@@ -9,10 +9,13 @@ from __future__ import annotations
 import ctypes
 import ctypes.util
 import json
+import os
 import re
 import signal
+import subprocess
 import threading
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from pathlib import Path
 
 import pytest
 
@@ -236,6 +239,22 @@ def test_window_asked_for_while_the_page_loads_appears_once_it_has_loaded(launch
     app.wait_viewable()
     wait_until(lambda: app.sandbox.run("xdotool", "getwindowfocus").stdout.strip() == app.window_id(),
                what="keyboard focus in the window")
+
+
+def test_page_is_loaded_again_when_its_web_process_dies(launch, sandbox):
+    app = launch_probe(launch, sandbox, "--path", "/#typing")
+    probe_report(app, "typing-ready")
+
+    def children(pid: int) -> list[int]:
+        found = subprocess.run(["pgrep", "-P", str(pid)], capture_output=True, text=True).stdout.split()
+        return [int(child) for child in found]
+
+    probe = children(app.proc.pid)[0]
+    web = [pid for pid in children(probe) if "WebKitWebProces" in Path(f"/proc/{pid}/comm").read_text()]
+    assert len(web) == 1
+    os.kill(web[0], signal.SIGKILL)
+    wait_until(lambda: len(probe_reports(app, "typing-ready")) == 2, what="the page loaded again")
+    assert "The page's web process crashed; loading the page again" in app.stderr
 
 
 def test_edit_shortcuts_work_in_the_field_and_quotes_stay_straight(launch, sandbox):

@@ -28,9 +28,14 @@ gboolean reportLoadFailure(WebKitWebView*, WebKitLoadEvent, char* uri, GError* e
   return FALSE;
 }
 
-void reportWebProcessEnd(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer) {
-  std::cerr << "The page's web process ended"
-            << (reason == WEBKIT_WEB_PROCESS_CRASHED ? " (crashed)" : " (out of memory)") << '\n';
+// The page lives for the whole run; should its process die, it is loaded again.
+void reloadAfterWebProcessEnd(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                              gpointer) {
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+  std::cerr << "The page's web process "
+            << (reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : "ran out of memory")
+            << "; loading the page again\n";
+  webkit_web_view_reload(view);
 }
 
 std::string displayName() {
@@ -61,7 +66,7 @@ std::optional<std::string> runDesktopShell(const ShellOptions& options) {
   scheme->registerWith(webkit_web_view_get_context(view));
   confinePageView(view, pageOrigin());
   g_signal_connect(view, "load-failed", G_CALLBACK(reportLoadFailure), nullptr);
-  g_signal_connect(view, "web-process-terminated", G_CALLBACK(reportWebProcessEnd), nullptr);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(reloadAfterWebProcessEnd), nullptr);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   gtk_widget_show(GTK_WIDGET(view));
   installShellShortcuts(window, view);
