@@ -140,9 +140,11 @@ SearchAnswer Search(std::string_view query, std::string_view folder, const Searc
     context.log(output);
   }
   // The content pass starts once the file-name pass has ended, and runs while
-  // the file names are filtered here.
-  std::future<ChildRun> contentRun = std::async(
-      std::launch::async, [&] { return runChild(tool, contentArguments(query, folders)); });
+  // the file names are filtered here. Should no thread be available it runs
+  // at get() instead, still after the file-name pass.
+  std::future<ChildRun> contentRun = std::async(std::launch::async | std::launch::deferred, [&] {
+    return runChild(tool, contentArguments(query, folders));
+  });
 
   // Every name hit is one line of the listing; reserving for all of them keeps
   // the list from being moved while it grows, and untouched room costs nothing.
