@@ -1,0 +1,187 @@
+"""The panel as drawn by the real app: glass box over the desktop, rows, highlight and its arrow."""
+
+from __future__ import annotations
+
+import subprocess
+import time
+from pathlib import Path
+
+import pytest
+
+from harness import AppProcess, Sandbox, SessionBus, Xvfb, _stop_group, wait_until
+
+SCREEN = (1600, 1000)
+DESKTOP = (38, 111, 151)  # the root background behind every window
+CHORD = ("keydown", "133", "keydown", "50", "key", "41", "keyup", "50", "keyup", "133")
+# Drawn layout of the panel (CSS pixels, from the window's top-left corner).
+LIST_TOP = 95
+ROW_PITCH = 56
+ARROW_RIGHT = 20  # the chevron ends this far from the window's right edge
+
+
+class Screenshot:
+    """The root window as RGB pixels."""
+
+    def __init__(self, sandbox: Sandbox, name: str):
+        self.path = sandbox.screenshot(name)
+        self.raw = subprocess.run(["convert", str(self.path), "-depth", "8", "rgb:-"], capture_output=True,
+                                  check=True).stdout
+        assert len(self.raw) == SCREEN[0] * SCREEN[1] * 3
+
+    def pixel(self, x: int, y: int) -> tuple[int, int, int]:
+        offset = (y * SCREEN[0] + x) * 3
+        return tuple(self.raw[offset:offset + 3])
+
+    def brightness(self, x0: int, y0: int, x1: int, y1: int) -> tuple[float, int]:
+        """Mean and highest channel sum over a rectangle."""
+        sums = [sum(self.pixel(x, y)) for y in range(y0, y1) for x in range(x0, x1)]
+        return sum(sums) / len(sums), max(sums)
+
+
+def _desktop(composited: bool):
+    """A private X server with a coloured root window, under a compositor when asked, so transparency shows."""
+    server = Xvfb(size=f"{SCREEN[0]}x{SCREEN[1]}x24")
+    env = {"DISPLAY": server.display, "PATH": "/usr/bin:/bin"}
+    compositor = None
+    try:
+        subprocess.run(["hsetroot", "-solid", "#%02x%02x%02x" % DESKTOP], env=env, check=True,
+                       capture_output=True, timeout=30)
+        if composited:
+            compositor = subprocess.Popen(["picom", "--backend", "xrender", "--config", "/dev/null"], env=env,
+                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                          start_new_session=True)
+            # picom announces itself with a small window of its own once it composites.
+            wait_until(lambda: subprocess.run(["xdotool", "search", "--name", "^picom$"], env=env,
+                                              capture_output=True).returncode == 0, what="the compositor")
+        yield server
+    finally:
+        if compositor:
+            _stop_group(compositor)
+        server.stop()
+
+
+def eventually(sandbox: Sandbox, name: str, looks_right, timeout: float = 30.0) -> Screenshot:
+    """Screenshots until one looks right: on a busy machine WebKit's frames can lag well behind."""
+    return wait_until(lambda: (lambda shot: shot if looks_right(shot) else None)(Screenshot(sandbox, name)),
+                      timeout=timeout, interval=0.5, what=f"the screen to show {name}")
+
+
+@pytest.fixture(scope="module")
+def composited_desktop():
+    yield from _desktop(composited=True)
+
+
+@pytest.fixture(scope="module")
+def plain_desktop():
+    # Without a compositor WebKit paints cleanly, frame after frame, so rows can be compared.
+    yield from _desktop(composited=False)
+
+
+def _sandbox_with_corpus(tmp_path: Path, display: str, names: list[str]):
+    bus = SessionBus()
+    sandbox = Sandbox(tmp_path, display, bus.address)
+    documents = sandbox.home / "Documents"
+    documents.mkdir()
+    for name in names:
+        (documents / name).write_text("quarterly numbers\n")
+    started: list[AppProcess] = []
+    try:
+        yield sandbox, started
+    finally:
+        for app in started:
+            app.stop()
+        bus.stop()
+
+
+@pytest.fixture
+def few_results(tmp_path, composited_desktop):
+    yield from _sandbox_with_corpus(tmp_path, composited_desktop.display, ["glassnote-a.txt", "glassnote-b.txt"])
+
+
+@pytest.fixture
+def many_results(tmp_path, plain_desktop):
+    yield from _sandbox_with_corpus(tmp_path, plain_desktop.display,
+                                    [f"glassreport{index:02}.txt" for index in range(60)])
+
+
+def show_panel_with_results(app: AppProcess, query: str, results: int):
+    app.wait_for_log("registerHotkey: hook.Start() done, ch not nil: true")
+    # Right after start the hook can lag its ready line; showing a shown window changes nothing.
+    for _ in range(8):
+        app.keys(*CHORD)
+        try:
+            app.wait_viewable(True, timeout=1.5)
+            break
+        except TimeoutError:
+            pass
+    app.wait_viewable(True, timeout=0)
+    time.sleep(0.8)
+    seen = len(app.log_messages())
+    app.type_text(query)
+
+    def answered():
+        # The app can drop the first keys typed right after the chord: any tail of the query counts.
+        lines = app.log_messages()[seen:]
+        for index, line in enumerate(lines):
+            typed = line.removeprefix('Search called: "').removesuffix('", folder=""')
+            if typed != line and typed and query.endswith(typed):
+                return f"Search done: {results} results" in lines[index:]
+        return False
+
+    wait_until(answered, timeout=15, what=f"the search for {query!r}")
+    time.sleep(1.0)  # the rows' first paint, and the highlight's arrow fading in
+
+
+def test_glass_box_over_the_desktop_leaves_the_rest_transparent(few_results):
+    sandbox, started = few_results
+    # WebKit's accelerated mode paints nothing into a transparent window under this compositor; the
+    # other mode can leave traces of earlier frames, so only coarse checks are made here.
+    app = AppProcess(sandbox, env=sandbox.env(WEBKIT_DISABLE_COMPOSITING_MODE="1"))
+    started.append(app)
+    show_panel_with_results(app, "glassnote", results=2)
+    window = app.geometry()
+    shot = Screenshot(sandbox, "panel-glass")
+    left, top, width, height = window["x"], window["y"], window["width"], window["height"]
+    middle = left + width // 2
+
+    # Outside the window, and inside it below the box and its shadow, the desktop shows unchanged.
+    assert shot.pixel(5, 5) == DESKTOP
+    assert shot.pixel(left - 150, top + 10) == DESKTOP
+    for x in (left + 10, middle, left + width - 10):
+        assert shot.pixel(x, top + height - 3) == DESKTOP
+
+    # The glass box lightens the desktop behind it, from the window's top edge.
+    bar_mean, _ = shot.brightness(left + 100, top + 12, left + 300, top + 20)
+    assert bar_mean > sum(DESKTOP) + 30
+
+
+def test_rows_highlight_and_arrow_follow_the_keyboard_inside_the_window(many_results):
+    sandbox, started = many_results
+    # Only WebKit's accelerated mode repaints changed rows cleanly; its first frames can take a while.
+    app = AppProcess(sandbox)
+    started.append(app)
+    show_panel_with_results(app, "glassreport", results=60)
+    window = app.geometry()
+    left, top, width, height = window["x"], window["y"], window["width"], window["height"]
+    arrow_x = left + width - ARROW_RIGHT
+
+    row0 = top + LIST_TOP + 2
+    row1 = row0 + ROW_PITCH
+
+    def arrow_at(shot: Screenshot, row_top: int) -> int:
+        return shot.brightness(arrow_x - 10, row_top + 18, arrow_x, row_top + 36)[1]
+
+    def first_row_highlighted(shot: Screenshot) -> bool:
+        highlight, _ = shot.brightness(left + 80, row0 + 3, left + 200, row0 + 8)
+        plain, _ = shot.brightness(left + 80, row1 + 3, left + 200, row1 + 8)
+        return highlight > plain + 15 and arrow_at(shot, row0) > arrow_at(shot, row1) + 60
+
+    # The first row is highlighted: brighter than the second, and only it shows the arrow.
+    eventually(sandbox, "panel-rows", first_row_highlighted)
+
+    # Past the last drawn row the highlight stops on it, scrolled into view at the window's bottom.
+    for _ in range(60):
+        app.keys("key", "Down")
+    last_row = top + height - ROW_PITCH - 2
+    eventually(sandbox, "panel-last-row",
+               lambda shot: arrow_at(shot, last_row) > arrow_at(shot, row0) + 60 and not first_row_highlighted(shot))
