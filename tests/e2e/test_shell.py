@@ -88,7 +88,7 @@ def test_each_method_answers_in_its_json_form(launch, sandbox):
     assert forms["SearchThreeArguments"] == {"rejected": count_error.format(3, "Search", 2), "isString": True}
     assert forms["SaveConfigNoArgument"] == {"rejected": count_error.format(0, "SaveConfig", 1),
                                              "isString": True}
-    for name in ("SearchNumber", "SearchObject"):
+    for name in ("SearchNumber", "SearchObject", "SearchBigInt"):
         assert forms[name]["isString"], name
         assert forms[name]["rejected"].startswith("error parsing arguments: "), name
     # Argument errors are also reported on standard error.

@@ -50,11 +50,19 @@ constexpr const char* kPageWorldScript = R"js(
     return value;
   };
 
+  // Every failure reaches the page as a rejection with a plain string.
+  const asText = (reason) => (typeof reason === 'string' ? reason : String(reason && reason.message || reason));
+
   const call = (method, args) => {
     const id = newCallId();
-    const message = JSON.stringify({ id, method, args: JSON.stringify(args) });
+    let message;
+    try {
+      message = JSON.stringify({ id, method, args: JSON.stringify(args) });
+    } catch (error) {
+      return Promise.reject('error parsing arguments: ' + asText(error));
+    }
     window.postMessage({ [TAG]: message }, '*');
-    return settle(id);
+    return settle(id).catch((reason) => Promise.reject(asText(reason)));
   };
 
   const App = {};

@@ -40,6 +40,7 @@ const scenarios = {
       SearchNumber: await outcome(App.Search(5, '')),
       SearchObject: await outcome(App.Search({ q: 1 }, '')),
       SaveConfigNoArgument: await outcome(App.SaveConfig()),
+      SearchBigInt: await outcome(App.Search(1n, '')),
     };
     report('forms', results);
   },
