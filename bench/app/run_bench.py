@@ -1,0 +1,304 @@
+#!/usr/bin/env python3
+"""The real app, measured from outside as a user meets it: start-up, memory, keystroke to rows, and a
+200,000-record answer.
+
+    LINTROVE_BUILD=build /usr/bin/python3 bench/app/run_bench.py --corpus /work/bench-corpus \
+        [--big-corpus /work/bench-corpus-200k] [--rounds 10] [--only startup,memory,keystroke,big]
+
+The product build is measured as it ships: no hooks in the app, no page marks. Everything is seen
+through the X server of a private Xvfb (no compositor, so transparent pixels read back black):
+ - keys go in through XTest; a key press counts from the XSync round trip that follows it;
+ - "window on screen" is its MapNotify; "panel painted" is the first moment a polled strip of the
+   bar's pixels (XGetImage every few ms) turns from black to lit;
+ - "rows drawn" is the first XDamage report that repaints the list area after the busy spinner has
+   turned (the search's start repaints the panel before the spinner's first frame; the spinner and the
+   caret only touch the bar); frames are the XDamage reports while the spinner turns;
+ - the search's own time is lintrove-search with the same query and folders, run just before and just
+   after each round; the rest is total - 300 ms delay - that, so its error is about half the spread
+   of the search times;
+ - memory is RSS and PSS from /proc/PID/smaps_rollup of the app and every process under it.
+"""
+
+from __future__ import annotations
+
+import argparse
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE))
+sys.path.insert(0, str(HERE.parents[1] / "tests" / "e2e"))
+from harness import BUILD, AppProcess, Sandbox, SessionBus, Xvfb  # noqa: E402
+from procmem import tree_memory  # noqa: E402
+from xclient import ESCAPE, MAP_NOTIFY, SUBSTRUCTURE_NOTIFY_MASK, XClient  # noqa: E402
+
+HOTKEY_READY = "registerHotkey: hook.Start() done, ch not nil: true"
+DEBOUNCE_S = 0.300
+# A strip of window pixels (window coordinates) across the search bar.
+BAR_STRIP = (60, 30, 300)
+LIST_TOP = 95  # where the first row starts, in window pixels
+SPINNER_RIGHT = 50  # the busy spinner sits left of this, inside the bar
+LIT = 90  # highest channel sum above which a strip counts as drawn (transparent reads back 0)
+BIG_RECORDS = 200_000
+BIG_QUERY = "bulkrecord"
+
+
+def median_and_range(values: list[float]) -> str:
+    return f"{statistics.median(values):7.1f} ({min(values):.1f}-{max(values):.1f})"
+
+
+class Bench:
+    def __init__(self, options):
+        self.options = options
+        self.server = Xvfb()
+        self.bus = SessionBus()
+        self.root = Path(tempfile.mkdtemp(prefix="lintrove-bench-"))
+        self.x = XClient(self.server.display)
+
+    def close(self):
+        self.x.close()
+        self.bus.stop()
+        self.server.stop()
+        subprocess.run(["rm", "-rf", str(self.root)], check=False)
+
+    def start(self, name: str, home: Path | None = None) -> AppProcess:
+        sandbox = Sandbox(self.root / name, self.server.display, self.bus.address)
+        overrides = {"HOME": str(home)} if home else {}
+        if not self.options.accelerated:
+            # Under Xvfb WebKit's accelerated mode paints nothing into the transparent window yet; the
+            # non-accelerated path is what draws here, so it is what is measured.
+            overrides["WEBKIT_DISABLE_COMPOSITING_MODE"] = "1"
+        return AppProcess(sandbox, env=sandbox.env(**overrides))
+
+    def lit(self, window: int, strip: tuple[int, int, int]) -> bool:
+        x, y, width = strip
+        return self.x.brightest(window, x, y, width) > LIT
+
+    def show(self, app: AppProcess) -> int:
+        """Chord, then wait until the panel is painted; returns the window id."""
+        window = int(app.window_id())
+        self.x.watch(window)
+        # The hook arms shortly after its ready line, and other runs may write that line to the shared
+        # log too: press until the window maps.
+        deadline = time.monotonic() + 20
+        while not any(kind == MAP_NOTIFY and win == window for _, kind, win in self.x.maps):
+            if time.monotonic() > deadline:
+                raise TimeoutError("the chord never showed the window")
+            self.x.chord()
+            self.x.pump(0.25)
+        self.x.wait_for(lambda: self.lit(window, BAR_STRIP), 30, "the panel painted")
+        return window
+
+    def hide_and_show_empty(self, app: AppProcess, window: int):
+        """Escape empties the field and the list and hides; the chord shows the empty panel again."""
+        maps = len(self.x.maps)
+        self.x.tap(ESCAPE)
+        self.x.wait_for(lambda: len(self.x.maps) > maps, 5, "the window hidden")
+        self.x.chord()
+        self.x.wait_for(lambda: any(kind == MAP_NOTIFY for _, kind, _ in self.x.maps[maps:]), 5, "the window shown")
+        self.x.wait_for(lambda: self.lit(window, BAR_STRIP), 5, "the panel painted")
+        self.x.pump(1.0)  # let the first paint and any fade settle
+
+    def first_list_paint(self, since: float) -> float | None:
+        """Time rows were drawn: the first damage since then that repaints the list area after the busy
+        spinner has turned. The search's start repaints the panel too, before the spinner's first
+        frame; the spinner and the caret only ever touch the bar."""
+        spinner_seen = False
+        for at, x, y, _width, height in self.x.damage:
+            if at < since:
+                continue
+            if y + height <= LIST_TOP and x < SPINNER_RIGHT:
+                spinner_seen = True
+            elif spinner_seen and y + height > LIST_TOP + 20 and height >= 40:
+                return at
+        return None
+
+    def type_until_rows(self, query: str, timeout: float = 60, app: AppProcess | None = None,
+                        answer_line: str = "") -> tuple[float, float, float | None]:
+        """Types the query; returns (last key press, rows drawn, answer logged) in monotonic seconds.
+        Only paints from 300 ms after the last key count: nothing before can come from this search.
+        With an app and a log line, also notes when the search logged it (polled every few ms)."""
+        pressed = self.x.type_text(query)
+        answered = None
+
+        def rows_drawn():
+            nonlocal answered
+            if answered is None and app and answer_line in app.log_messages():
+                answered = time.monotonic()
+            return self.first_list_paint(pressed + DEBOUNCE_S)
+
+        self.x.wait_for(rows_drawn, timeout, "rows drawn")
+        return pressed, self.first_list_paint(pressed + DEBOUNCE_S), answered
+
+    # 1. Start-up ---------------------------------------------------------------
+    def startup(self) -> list[str]:
+        """Process start to panel painted by a chord, pressing the chord every 25 ms from the start, so
+        the figure includes the page's load and the keyboard hook arming, whichever comes last."""
+        self.x.watch_root(SUBSTRUCTURE_NOTIFY_MASK)
+        armed, mapped, painted = [], [], []
+        for round_number in range(self.options.startup_rounds):
+            app = self.start(f"startup-{round_number}")
+            try:
+                maps = len(self.x.maps)
+                window = None
+                while window is None:
+                    if time.monotonic() - app.started > 20:
+                        raise TimeoutError("the chord never showed the window")
+                    self.x.chord()
+                    self.x.pump(0.025)
+                    if len(armed) == round_number and HOTKEY_READY in app.log_messages():
+                        armed.append((time.monotonic() - app.started) * 1000)
+                    shown = [(at, win) for at, kind, win in self.x.maps[maps:] if kind == MAP_NOTIFY]
+                    if shown:
+                        mapped.append((shown[0][0] - app.started) * 1000)
+                        window = shown[0][1]
+                self.x.wait_for(lambda: self.lit(window, BAR_STRIP), 30, "the panel painted")
+                painted.append((time.monotonic() - app.started) * 1000)
+            finally:
+                app.stop()
+        return [f"start-up: process start to the hook's ready log line, ms     {median_and_range(armed)}",
+                f"start-up: process start to window shown by the chord, ms     {median_and_range(mapped)}",
+                f"start-up: process start to panel painted (page ready), ms    {median_and_range(painted)}"]
+
+    # 3b. Memory ----------------------------------------------------------------
+    def memory(self) -> list[str]:
+        app = self.start("memory")
+        lines = []
+        try:
+            app.wait_for_log(HOTKEY_READY)
+            time.sleep(5)
+            hidden = tree_memory(app.proc.pid)
+            self.show(app)
+            self.x.pump(5)
+            shown = tree_memory(app.proc.pid)
+        finally:
+            app.stop()
+        for label, figures in (("hidden", hidden), ("shown", shown)):
+            parts = ", ".join(f"{name} {rss // 1024}/{pss // 1024}" for name, (rss, pss) in sorted(figures.items()))
+            total_rss = sum(rss for rss, _ in figures.values()) // 1024
+            total_pss = sum(pss for _, pss in figures.values()) // 1024
+            lines.append(f"memory {label:6}: RSS/PSS MiB total {total_rss}/{total_pss} ({parts})")
+        return lines
+
+    # 2. Keystroke to rows ------------------------------------------------------
+    def search_seconds(self, home: Path, query: str) -> float:
+        start = time.monotonic()
+        subprocess.run([str(BUILD / "lintrove-search"), query], env=dict(os.environ, HOME=str(home)),
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+        return time.monotonic() - start
+
+    def keystroke(self, query: str = "config") -> list[str]:
+        """Last key press to rows drawn, less the 300 ms delay and the search's own time. The search is
+        timed with lintrove-search on the same folders just before and just after each round."""
+        corpus = Path(self.options.corpus)
+        app = self.start("keystroke", home=corpus)
+        totals, searches, rests, spreads = [], [], [], []
+        try:
+            app.wait_for_log(HOTKEY_READY)
+            window = self.show(app)
+            self.search_seconds(corpus, query)  # warm the page cache for both sides
+            for _ in range(self.options.rounds):
+                self.hide_and_show_empty(app, window)
+                before = self.search_seconds(corpus, query)
+                pressed, drawn, _ = self.type_until_rows(query)
+                after = self.search_seconds(corpus, query)
+                search = (before + after) / 2
+                total = drawn - pressed
+                totals.append(total * 1000)
+                searches.append(search * 1000)
+                rests.append((total - DEBOUNCE_S - search) * 1000)
+                spreads.append(abs(after - before) / 2 * 1000)
+        finally:
+            app.stop()
+        return [f"keystroke to rows '{query}': total ms                        {median_and_range(totals)}",
+                f"keystroke to rows '{query}': search alone (lintrove-search) ms {median_and_range(searches)}",
+                f"keystroke to rows '{query}': rest (bridge, page, drawing) ms   {median_and_range(rests)}",
+                f"keystroke to rows '{query}': error of the rest, ms +/-         {median_and_range(spreads)}"]
+
+    # 4. A 200,000-record answer ----------------------------------------------------
+    def big_answer(self) -> list[str]:
+        home = Path(self.options.big_corpus)
+        make_big_corpus(home)
+        app = self.start("big", home=home)
+        try:
+            app.wait_for_log(HOTKEY_READY)
+            window = self.show(app)
+            self.x.pump(3)
+            before = tree_memory(app.proc.pid)
+            damage_from = len(self.x.damage)
+            pressed, drawn, answered = self.type_until_rows(BIG_QUERY, timeout=180, app=app,
+                                                            answer_line=f"Search done: {BIG_RECORDS} results")
+            assert answered, "the search did not answer 200,000 records"
+            frames = [at for at, *_ in self.x.damage[damage_from:] if pressed + DEBOUNCE_S <= at <= drawn]
+            waiting = longest_gap([at for at in frames if at <= answered])
+            taking_in = longest_gap([answered] + [at for at in frames if at > answered] + [drawn])
+            self.x.pump(3)
+            loaded = tree_memory(app.proc.pid)
+            self.hide_and_show_empty(app, window)
+            self.x.pump(10)
+            cleared = tree_memory(app.proc.pid)
+            self.x.pump(20)
+            cleared_later = tree_memory(app.proc.pid)
+        finally:
+            app.stop()
+        mib = {label: "%d/%d" % (sum(r for r, _ in figures.values()) // 1024,
+                                 sum(p for _, p in figures.values()) // 1024)
+               for label, figures in (("before", before), ("loaded", loaded), ("cleared", cleared),
+                                      ("later", cleared_later))}
+        return [f"200,000 records: last key press to rows drawn {(drawn - pressed) * 1000:.0f} ms, of which "
+                f"{(drawn - answered) * 1000:.0f} ms from the search's last log line to rows drawn",
+                f"200,000 records: longest gap between frames while the search runs {waiting:.0f} ms, "
+                f"while the answer is taken in and drawn {taking_in:.0f} ms",
+                f"200,000 records: RSS/PSS MiB of all processes before {mib['before']}, with the list "
+                f"{mib['loaded']}, after Escape cleared it {mib['cleared']} (10 s), {mib['later']} (30 s)"]
+
+
+def longest_gap(times: list[float]) -> float:
+    return max(((b - a) * 1000 for a, b in zip(times, times[1:])), default=float("nan"))
+
+
+def make_big_corpus(home: Path):
+    """200,000 empty files whose names hold the query: name hits only, no content to read."""
+    marker = home / "MANIFEST.txt"
+    if marker.exists():
+        return
+    for folder_index in range(BIG_RECORDS // 1000):
+        folder = home / "Documents" / f"batch-{folder_index:03}"
+        folder.mkdir(parents=True, exist_ok=True)
+        for file_index in range(1000):
+            (folder / f"{BIG_QUERY}-{folder_index:03}-{file_index:03}.txt").touch()
+    (home / "Desktop").mkdir(exist_ok=True)
+    (home / "Downloads").mkdir(exist_ok=True)
+    marker.write_text(f"files_total={BIG_RECORDS}\n")
+
+
+def main() -> int:
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--corpus", required=True, help="home made by gen_corpus.py (10 units)")
+    parser.add_argument("--big-corpus", default="/work/bench-corpus-200k")
+    parser.add_argument("--rounds", type=int, default=10)
+    parser.add_argument("--startup-rounds", type=int, default=5)
+    parser.add_argument("--accelerated", action="store_true", help="leave WebKit's accelerated mode on")
+    parser.add_argument("--only", default="startup,memory,keystroke,big")
+    options = parser.parse_args()
+
+    bench = Bench(options)
+    sections = {"startup": bench.startup, "memory": bench.memory, "keystroke": bench.keystroke,
+                "big": bench.big_answer}
+    try:
+        print(f"app bench, build {BUILD}; medians (min-max)")
+        for name in options.only.split(","):
+            for line in sections[name]():
+                print(line, flush=True)
+    finally:
+        bench.close()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

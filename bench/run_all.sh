@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Runs every benchmark against one build and prints one report (also kept in bench/results/).
+#
+#   bench/run_all.sh [BUILD_DIR]      (default: build; LINTROVE_BENCH_CORPUS, default /work/bench-corpus)
+#
+# The 10-unit corpus is generated once by ../shared/bench/gen_corpus.py (GEN_CORPUS overrides the path)
+# and reused while its MANIFEST.txt says 10 units. Takes about 10-15 minutes on 2 cores.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$root/build}" && pwd)
+corpus=${LINTROVE_BENCH_CORPUS:-/work/bench-corpus}
+big_corpus=${LINTROVE_BENCH_BIG_CORPUS:-/work/bench-corpus-200k}
+gen_corpus=${GEN_CORPUS:-$root/../shared/bench/gen_corpus.py}
+python=/usr/bin/python3
+
+if ! grep -qx 'units=10' "$corpus/MANIFEST.txt" 2>/dev/null; then
+  echo "== generating the 10-unit corpus in $corpus"
+  "$python" "$gen_corpus" "$corpus" 10
+fi
+
+mkdir -p "$root/bench/results"
+report="$root/bench/results/$(date -u +%Y%m%dT%H%M%SZ).txt"
+export LINTROVE_BUILD="$build"
+{
+  echo "== machine"
+  echo "nproc $(nproc); $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
+  echo "RAM $(awk '/MemTotal/ {printf "%.1f GiB", $2 / 1048576}' /proc/meminfo); load at start: $(cut -d' ' -f1-3 /proc/loadavg)"
+  echo "build $build at $(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown)"
+  echo
+  echo "== 1. lintrove-search vs the two raw rg passes back to back"
+  "$python" "$root/bench/search/run.py" "$build" "$corpus" --rounds 7
+  echo
+  echo "== 2-4. the app: start-up, memory, keystroke to rows, a 200,000-record answer"
+  "$python" "$root/bench/app/run_bench.py" --corpus "$corpus" --big-corpus "$big_corpus"
+  echo
+  echo "== 4b. bridge alone (test probe): native answer to promise, longest frame gap"
+  "$python" "$root/bench/bridge/run_bench.py" --rounds 3
+  echo
+  echo "== chord to window mapped"
+  "$python" "$root/bench/hotkey/run_bench.py" --rounds 20
+  echo
+  echo "load at end: $(cut -d' ' -f1-3 /proc/loadavg)"
+} 2>&1 | tee "$report"
+echo "report kept in $report"
