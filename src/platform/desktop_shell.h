@@ -35,6 +35,9 @@ struct ShellOptions {
   std::function<void(WindowContext*)> startup;
   // Address path loaded first (test builds load scenario pages by fragment).
   std::string startPath = "/";
+  // Trusts this PEM certificate for this host (test builds with a local HTTPS server).
+  std::string testCertificateFile;
+  std::string testCertificateHost;
 };
 
 // Runs the window until the application quits. Returns the reason when the

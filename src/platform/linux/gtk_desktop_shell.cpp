@@ -65,6 +65,9 @@ std::optional<std::string> runDesktopShell(const ShellOptions& options) {
   bridge->attach(webkit_web_view_get_user_content_manager(view), view);
   scheme->registerWith(webkit_web_view_get_context(view));
   confinePageView(view, pageOrigin());
+  if (!options.testCertificateFile.empty()) {
+    trustCertificateForHost(view, options.testCertificateFile, options.testCertificateHost);
+  }
   g_signal_connect(view, "load-failed", G_CALLBACK(reportLoadFailure), nullptr);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(reloadAfterWebProcessEnd), nullptr);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));

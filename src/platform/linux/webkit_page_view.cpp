@@ -90,4 +90,18 @@ void confinePageView(WebKitWebView* view, const std::string& origin) {
       [](gpointer data, GClosure*) { delete static_cast<std::string*>(data); }, GConnectFlags(0));
 }
 
+void trustCertificateForHost(WebKitWebView* view, const std::string& pemFile,
+                             const std::string& host) {
+  GError* error = nullptr;
+  GTlsCertificate* certificate = g_tls_certificate_new_from_file(pemFile.c_str(), &error);
+  if (certificate == nullptr) {
+    std::cerr << "Could not read the certificate " << pemFile << ": " << error->message << '\n';
+    g_error_free(error);
+    return;
+  }
+  webkit_web_context_allow_tls_certificate_for_host(webkit_web_view_get_context(view), certificate,
+                                                    host.c_str());
+  g_object_unref(certificate);
+}
+
 }  // namespace lintrove

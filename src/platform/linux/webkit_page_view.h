@@ -15,4 +15,9 @@ WebKitWebView* createPageView(bool transparent);
 // https addresses that the page asks to open in a new window in the user's browser.
 void confinePageView(WebKitWebView* view, const std::string& origin);
 
+// Lets the view's HTTPS requests to `host` accept the certificate in `pemFile`
+// (test builds only); reports on standard error when the file cannot be read.
+void trustCertificateForHost(WebKitWebView* view, const std::string& pemFile,
+                             const std::string& host);
+
 }  // namespace lintrove
