@@ -51,6 +51,13 @@ std::optional<std::string> runDesktopShell(const ShellOptions& options) {
 
   // The global chord and the focus handling speak X11; under Wayland that is XWayland.
   gdk_set_allowed_backends("x11");
+  // The web process rasterises page layers through GL by default. Where GL is
+  // Mesa's software renderer (virtual machines, remote and headless displays), a
+  // cold shader cache costs seconds of compiling before the first frame, and a
+  // freshly shown window stays empty meanwhile; the panel is small enough that
+  // rasterising it on the CPU is cheap anywhere. The web process reads this once,
+  // when it starts; a value the user has set wins.
+  g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
   if (g_get_prgname() == nullptr) g_set_prgname("lintrove");
   if (!gtk_init_check(nullptr, nullptr)) return "cannot open display " + displayName();
 
