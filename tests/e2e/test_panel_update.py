@@ -20,6 +20,9 @@ from harness import BUILD, Sandbox, wait_until
 
 UPDATE_TEST_APP = BUILD / "lintrove-update-test"
 HOST, PORT = "127.0.0.1", 47443
+NOTICE_BUTTON_Y = 233  # the download button's middle, from the window's top edge
+HERE = Path(__file__).resolve().parent
+STORE_URL = "https://lintrove.app/get?from=1.0.0"
 CHORD = ("keydown", "133", "keydown", "50", "key", "41", "keyup", "50", "keyup", "133")
 
 
@@ -70,6 +73,20 @@ class VersionService:
         self.thread.join(10)
 
 
+def register_browser(sandbox: Sandbox) -> Path:
+    """Makes a stand-in the desktop's web browser; yields the file where it records what it was asked to open."""
+    record = sandbox.root / "browser.jsonl"
+    applications = sandbox.home / ".local/share/applications"
+    applications.mkdir(parents=True, exist_ok=True)
+    (applications / "fake-browser.desktop").write_text(
+        "[Desktop Entry]\nType=Application\nName=Browser\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n"
+        f"Exec=/usr/bin/python3 {HERE / 'fake_folder_opener.py'} {record} %u\n")
+    (sandbox.home / ".config/mimeapps.list").write_text(
+        "[Default Applications]\nx-scheme-handler/https=fake-browser.desktop\n"
+        "x-scheme-handler/http=fake-browser.desktop\n")
+    return record
+
+
 def band_brightness(sandbox: Sandbox, name: str, window: dict, top: int, bottom: int) -> float:
     """Mean channel sum over a horizontal band of the window (rows top..bottom, window coordinates)."""
     path = sandbox.screenshot(name)
@@ -84,7 +101,8 @@ def band_brightness(sandbox: Sandbox, name: str, window: dict, top: int, bottom:
 def test_version_document_from_https_decides_the_notice(launch, sandbox, min_version, notice):
     cert, key = make_certificate(sandbox.root)
     # A 404 with a version document still counts: the body decides, not the status.
-    service = VersionService(cert, key, {"min_version": min_version, "store_url": "https://lintrove.app/get"}, 404)
+    browser = register_browser(sandbox)
+    service = VersionService(cert, key, {"min_version": min_version, "store_url": STORE_URL}, 404)
     try:
         app = launch(UPDATE_TEST_APP, env=sandbox.env(LINTROVE_TEST_CERT_FILE=str(cert),
                                                       LINTROVE_TEST_CERT_HOST=HOST))
@@ -108,6 +126,12 @@ def test_version_document_from_https_decides_the_notice(launch, sandbox, min_ver
         if notice:
             wait_until(lambda: band_brightness(sandbox, name, window, 120, 200) > 30, timeout=30,
                        interval=0.5, what="the update notice")
+            # The download button sends the store's address to the user's browser; the notice stays.
+            sandbox.run("xdotool", "mousemove", str(window["x"] + window["width"] // 2),
+                        str(window["y"] + NOTICE_BUTTON_Y), "click", "1")
+            opened = wait_until(lambda: browser.exists() and browser.read_text(), what="the browser")
+            assert [json.loads(line) for line in opened.splitlines()] == [[STORE_URL]]
+            assert app.is_viewable()
         else:
             time.sleep(2.0)
             assert band_brightness(sandbox, name, window, 120, 200) < 5, "a notice showed for an allowed version"

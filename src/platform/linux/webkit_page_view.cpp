@@ -36,6 +36,21 @@ void openInBrowser(const char* uri) {
       g_strdup(uri));
 }
 
+// Never a second web view: web addresses go to the browser, the rest nowhere.
+void openNewWindowRequest(const char* uri) {
+  if (uri != nullptr && isWebAddress(uri)) {
+    openInBrowser(uri);
+  } else {
+    std::cerr << "Refused to open a window for " << (uri != nullptr ? uri : "") << '\n';
+  }
+}
+
+// window.open() asks for a new view here rather than through decide-policy.
+GtkWidget* createNewWindow(WebKitWebView*, WebKitNavigationAction* action, gpointer) {
+  openNewWindowRequest(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+  return nullptr;
+}
+
 gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                       gpointer originText) {
   const auto* origin = static_cast<const std::string*>(originText);
@@ -44,12 +59,7 @@ gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPoli
       WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-    // Never a second web view: web addresses go to the browser, the rest nowhere.
-    if (uri != nullptr && isWebAddress(uri)) {
-      openInBrowser(uri);
-    } else {
-      std::cerr << "Refused to open a window for " << (uri != nullptr ? uri : "") << '\n';
-    }
+    openNewWindowRequest(uri);
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
@@ -88,6 +98,7 @@ void confinePageView(WebKitWebView* view, const std::string& origin) {
   g_signal_connect_data(
       view, "decide-policy", G_CALLBACK(decidePolicy), new std::string(origin),
       [](gpointer data, GClosure*) { delete static_cast<std::string*>(data); }, GConnectFlags(0));
+  g_signal_connect(view, "create", G_CALLBACK(createNewWindow), nullptr);
 }
 
 void trustCertificateForHost(WebKitWebView* view, const std::string& pemFile,
