@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs every benchmark against one build and prints one report (also kept in bench/results/).
+# Runs every benchmark against one build and prints one report (also kept in bench/results/); a
+# benchmark that fails is reported and the others still run.
 #
 #   bench/run_all.sh [BUILD_DIR]      (default: build; LINTROVE_BENCH_CORPUS, default /work/bench-corpus)
 #
@@ -25,19 +26,20 @@ export LINTROVE_BUILD="$build"
   echo "== machine"
   echo "nproc $(nproc); $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
   echo "RAM $(awk '/MemTotal/ {printf "%.1f GiB", $2 / 1048576}' /proc/meminfo); load at start: $(cut -d' ' -f1-3 /proc/loadavg)"
-  echo "build $build at $(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown)"
+  source_dir=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt")
+  echo "build $build from $source_dir$(git -C "$source_dir" rev-parse --short HEAD 2>/dev/null | sed 's/^/ at /')"
   echo
   echo "== 1. lintrove-search vs the two raw rg passes back to back"
-  "$python" "$root/bench/search/run.py" "$build" "$corpus" --rounds 7
+  "$python" "$root/bench/search/run.py" "$build" "$corpus" --rounds 7 || echo "(this benchmark failed with status $?)"
   echo
   echo "== 2-4. the app: start-up, memory, keystroke to rows, a 200,000-record answer"
-  "$python" "$root/bench/app/run_bench.py" --corpus "$corpus" --big-corpus "$big_corpus"
+  "$python" "$root/bench/app/run_bench.py" --corpus "$corpus" --big-corpus "$big_corpus" || echo "(this benchmark failed with status $?)"
   echo
   echo "== 4b. bridge alone (test probe): native answer to promise, longest frame gap"
-  "$python" "$root/bench/bridge/run_bench.py" --rounds 3
+  "$python" "$root/bench/bridge/run_bench.py" --rounds 3 || echo "(this benchmark failed with status $?)"
   echo
   echo "== chord to window mapped"
-  "$python" "$root/bench/hotkey/run_bench.py" --rounds 20
+  "$python" "$root/bench/hotkey/run_bench.py" --rounds 20 || echo "(this benchmark failed with status $?)"
   echo
   echo "load at end: $(cut -d' ' -f1-3 /proc/loadavg)"
 } 2>&1 | tee "$report"

@@ -79,18 +79,27 @@ class Bench:
         x, y, width = strip
         return self.x.brightest(window, x, y, width) > LIT
 
+    def mapped_app_window(self, since: int) -> tuple[float, int] | None:
+        """(time, window) of the app's window if it was mapped since the given count of map events."""
+        for at, kind, window in self.x.maps[since:]:
+            if kind == MAP_NOTIFY and self.x.is_drawable_window(window):
+                return at, window
+        return None
+
     def show(self, app: AppProcess) -> int:
-        """Chord, then wait until the panel is painted; returns the window id."""
-        window = int(app.window_id())
-        self.x.watch(window)
-        # The hook arms shortly after its ready line, and other runs may write that line to the shared
-        # log too: press until the window maps.
+        """Presses the chord until the window maps, then waits until the panel is painted; returns the
+        window. The hook arms shortly after its ready line, and other runs may write that line to the
+        shared log too."""
+        self.x.watch_root(SUBSTRUCTURE_NOTIFY_MASK)
+        since = len(self.x.maps)
         deadline = time.monotonic() + 20
-        while not any(kind == MAP_NOTIFY and win == window for _, kind, win in self.x.maps):
+        while (shown := self.mapped_app_window(since)) is None:
             if time.monotonic() > deadline:
                 raise TimeoutError("the chord never showed the window")
             self.x.chord()
             self.x.pump(0.25)
+        window = shown[1]
+        self.x.watch(window)
         self.x.wait_for(lambda: self.lit(window, BAR_STRIP), 30, "the panel painted")
         return window
 
@@ -119,21 +128,24 @@ class Bench:
         return None
 
     def type_until_rows(self, query: str, timeout: float = 60, app: AppProcess | None = None,
-                        answer_line: str = "") -> tuple[float, float, float | None]:
-        """Types the query; returns (last key press, rows drawn, answer logged) in monotonic seconds.
-        Only paints from 300 ms after the last key count: nothing before can come from this search.
-        With an app and a log line, also notes when the search logged it (polled every few ms)."""
+                        log_lines: tuple[str, ...] = ()) -> tuple[float, float, dict[str, float]]:
+        """Types the query; returns (last key press, rows drawn, {log line: time first seen}) in
+        monotonic seconds. Only paints from 300 ms after the last key count: nothing before can come
+        from this search. The app's log is polled every few ms for the given lines."""
+        seen = len(app.log_messages()) if app else 0
         pressed = self.x.type_text(query)
-        answered = None
+        marks: dict[str, float] = {}
 
         def rows_drawn():
-            nonlocal answered
-            if answered is None and app and answer_line in app.log_messages():
-                answered = time.monotonic()
+            if app and len(marks) < len(log_lines):
+                new = app.log_messages()[seen:]
+                for line in log_lines:
+                    if line not in marks and line in new:
+                        marks[line] = time.monotonic()
             return self.first_list_paint(pressed + DEBOUNCE_S)
 
         self.x.wait_for(rows_drawn, timeout, "rows drawn")
-        return pressed, self.first_list_paint(pressed + DEBOUNCE_S), answered
+        return pressed, self.first_list_paint(pressed + DEBOUNCE_S), marks
 
     # 1. Start-up ---------------------------------------------------------------
     def startup(self) -> list[str]:
@@ -153,10 +165,10 @@ class Bench:
                     self.x.pump(0.025)
                     if len(armed) == round_number and HOTKEY_READY in app.log_messages():
                         armed.append((time.monotonic() - app.started) * 1000)
-                    shown = [(at, win) for at, kind, win in self.x.maps[maps:] if kind == MAP_NOTIFY]
+                    shown = self.mapped_app_window(maps)
                     if shown:
-                        mapped.append((shown[0][0] - app.started) * 1000)
-                        window = shown[0][1]
+                        mapped.append((shown[0] - app.started) * 1000)
+                        window = shown[1]
                 self.x.wait_for(lambda: self.lit(window, BAR_STRIP), 30, "the panel painted")
                 painted.append((time.monotonic() - app.started) * 1000)
             finally:
@@ -193,11 +205,17 @@ class Bench:
         return time.monotonic() - start
 
     def keystroke(self, query: str = "config") -> list[str]:
-        """Last key press to rows drawn, less the 300 ms delay and the search's own time. The search is
-        timed with lintrove-search on the same folders just before and just after each round."""
+        """Last key press to rows drawn, less the 300 ms delay and the search's own time, two ways:
+        - subtracting lintrove-search's time on the same folders, run just before and just after each
+          round (error: about half the difference of those two runs);
+        - bracketing the search by its own log lines, polled every few ms: (search started - last key
+          - 300 ms) + (rows drawn - search logged its end), which a loaded machine disturbs far less."""
         corpus = Path(self.options.corpus)
+        hits = search_hits(corpus, query)
+        started_line = f'Search called: "{query}", folder=""'
+        done_line = f"Search done: {hits} results"
         app = self.start("keystroke", home=corpus)
-        totals, searches, rests, spreads = [], [], [], []
+        totals, searches, rests, spreads, bracketed = [], [], [], [], []
         try:
             app.wait_for_log(HOTKEY_READY)
             window = self.show(app)
@@ -205,7 +223,7 @@ class Bench:
             for _ in range(self.options.rounds):
                 self.hide_and_show_empty(app, window)
                 before = self.search_seconds(corpus, query)
-                pressed, drawn, _ = self.type_until_rows(query)
+                pressed, drawn, marks = self.type_until_rows(query, app=app, log_lines=(started_line, done_line))
                 after = self.search_seconds(corpus, query)
                 search = (before + after) / 2
                 total = drawn - pressed
@@ -213,12 +231,15 @@ class Bench:
                 searches.append(search * 1000)
                 rests.append((total - DEBOUNCE_S - search) * 1000)
                 spreads.append(abs(after - before) / 2 * 1000)
+                if started_line in marks and done_line in marks:
+                    bracketed.append((marks[started_line] - pressed - DEBOUNCE_S + drawn - marks[done_line]) * 1000)
         finally:
             app.stop()
-        return [f"keystroke to rows '{query}': total ms                        {median_and_range(totals)}",
-                f"keystroke to rows '{query}': search alone (lintrove-search) ms {median_and_range(searches)}",
-                f"keystroke to rows '{query}': rest (bridge, page, drawing) ms   {median_and_range(rests)}",
-                f"keystroke to rows '{query}': error of the rest, ms +/-         {median_and_range(spreads)}"]
+        return [f"keystroke to rows '{query}' ({hits} hits): total ms             {median_and_range(totals)}",
+                f"  search alone (lintrove-search) ms                   {median_and_range(searches)}",
+                f"  rest = total - 300 - search, ms                      {median_and_range(rests)}",
+                f"  error of that rest (half the search spread), ms +/-  {median_and_range(spreads)}",
+                f"  rest bracketed by the search's log lines, ms         {median_and_range(bracketed or [float('nan')])}"]
 
     # 4. A 200,000-record answer ----------------------------------------------------
     def big_answer(self) -> list[str]:
@@ -231,9 +252,10 @@ class Bench:
             self.x.pump(3)
             before = tree_memory(app.proc.pid)
             damage_from = len(self.x.damage)
-            pressed, drawn, answered = self.type_until_rows(BIG_QUERY, timeout=180, app=app,
-                                                            answer_line=f"Search done: {BIG_RECORDS} results")
-            assert answered, "the search did not answer 200,000 records"
+            done_line = f"Search done: {BIG_RECORDS} results"
+            pressed, drawn, marks = self.type_until_rows(BIG_QUERY, timeout=180, app=app, log_lines=(done_line,))
+            assert done_line in marks, "the search did not answer 200,000 records"
+            answered = marks[done_line]
             frames = [at for at, *_ in self.x.damage[damage_from:] if pressed + DEBOUNCE_S <= at <= drawn]
             waiting = longest_gap([at for at in frames if at <= answered])
             taking_in = longest_gap([answered] + [at for at in frames if at > answered] + [drawn])
@@ -256,6 +278,12 @@ class Bench:
                 f"while the answer is taken in and drawn {taking_in:.0f} ms",
                 f"200,000 records: RSS/PSS MiB of all processes before {mib['before']}, with the list "
                 f"{mib['loaded']}, after Escape cleared it {mib['cleared']} (10 s), {mib['later']} (30 s)"]
+
+
+def search_hits(home: Path, query: str) -> int:
+    answer = subprocess.run([str(BUILD / "lintrove-search"), query], env=dict(os.environ, HOME=str(home)),
+                            capture_output=True, check=True).stdout
+    return answer.count(b'"path":')
 
 
 def longest_gap(times: list[float]) -> float:

@@ -62,6 +62,15 @@ class XClient:
         self.x11.XSelectInput(self.display, ctypes.c_ulong(root), ctypes.c_long(mask))
         self.x11.XSync(self.display, 0)
 
+    def is_drawable_window(self, window: int, min_width: int = 200) -> bool:
+        """True for an InputOutput window at least min_width wide (GDK also maps small helper windows)."""
+        attributes = ctypes.create_string_buffer(136)  # sizeof(XWindowAttributes)
+        if not self.x11.XGetWindowAttributes(self.display, ctypes.c_ulong(window), attributes):
+            return False
+        width = int.from_bytes(attributes.raw[8:12], sys.byteorder)
+        window_class = int.from_bytes(attributes.raw[40:44], sys.byteorder)
+        return window_class == 1 and width >= min_width
+
     # Input -------------------------------------------------------------------
     def key(self, code: int, down: bool) -> float:
         """Presses or releases a key; returns the time the server had it (after a round trip)."""
