@@ -208,7 +208,8 @@ class AppProcess:
         def find():
             self._alive_or_fail()
             found = self.sandbox.run("xdotool", "search", "--name", "^Lintrove$", check=False).stdout.split()
-            found = [window for window in found if not self._is_client_leader(window)]
+            found = [window for window in found
+                     if not self._is_client_leader(window) and not self._is_input_only(window)]
             return found[0] if found else None
         return wait_until(find, timeout, what="the Lintrove window")
 
@@ -219,6 +220,10 @@ class AppProcess:
             return int(leader.strip(), 16) == int(window)
         except ValueError:
             return False
+
+    def _is_input_only(self, window: str) -> bool:
+        """GDK's user-time window (10x10, InputOnly, off screen) can carry the title too once shown."""
+        return "Class: InputOnly" in self.sandbox.run("xwininfo", "-id", window, check=False).stdout
 
     def is_viewable(self) -> bool:
         info = self.sandbox.run("xwininfo", "-id", self.window_id()).stdout

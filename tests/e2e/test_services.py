@@ -1,0 +1,246 @@
+"""Window, file-manager and folder services, driven through the real panel with real key presses."""
+
+from __future__ import annotations
+
+import json
+import subprocess
+import time
+from pathlib import Path
+from urllib.parse import quote, unquote
+
+import pytest
+
+from harness import AppProcess, Sandbox, wait_until
+
+HERE = Path(__file__).resolve().parent
+CHORD = ("keydown", "133", "keydown", "50", "key", "41", "keyup", "50", "keyup", "133")
+# A name that breaks naive URI building and naive command lines alike.
+AWKWARD_FOLDER = "odd #1 %20 ünï"
+AWKWARD_FILE = "-rf quarkfile.txt"
+
+
+def start_panel(launch, sandbox: Sandbox, **env) -> AppProcess:
+    """Starts the app, shows its panel with the global chord and waits until the search field takes keys."""
+    # GTK's file chooser stores its view settings; keep them in memory, off the private bus.
+    app = launch(env=sandbox.env(GSETTINGS_BACKEND="memory", **env))
+    app.wait_for_log("registerHotkey: hook.Start() done, ch not nil: true")
+    show_panel(app)
+    wait_for_search_field(app)
+    return app
+
+
+def show_panel(app: AppProcess, timeout: float = 45.0):
+    """Presses the chord until the window shows: right after start the hook may not observe keys yet,
+    and on a busy machine a press can come late (showing a shown window changes nothing)."""
+    deadline = time.monotonic() + timeout
+    while True:
+        app.keys(*CHORD)
+        try:
+            app.wait_viewable(True, timeout=2)
+            break
+        except TimeoutError:
+            assert time.monotonic() < deadline, "the chord never showed the window"
+    app.focus()
+
+
+def searches_since(app: AppProcess, seen: int, query: str = "") -> list[str]:
+    """This app's searches after log line `seen`; other runs share the log, so callers match on
+    text only this test types (and on the folder where it is this test's own)."""
+    prefix = f'Search called: "{query}'
+    return [line for line in app.log_messages()[seen:] if line.startswith(prefix) and ", folder=" in line]
+
+
+def wait_for_search_field(app: AppProcess):
+    """Keys typed before the page has loaded are lost: types a letter until the page searches for
+    what was typed, then empties the field again."""
+    seen = len(app.log_messages())
+    for _ in range(40):  # the first page load can take many seconds on a busy machine
+        app.type_text("Q")
+        try:
+            wait_until(lambda: any(line.startswith('Search called: "QQ') or line.startswith('Search called: "Q",')
+                                   for line in searches_since(app, seen)), timeout=1, what="a search from the page")
+            break
+        except TimeoutError:
+            pass
+    else:
+        raise AssertionError("the search field never took the keyboard")
+    app.keys("key", "ctrl+a", "key", "BackSpace")
+
+
+def search(app: AppProcess, query: str, results: int):
+    seen = len(app.log_messages())
+    app.type_text(query)
+
+    def answered():
+        lines = app.log_messages()[seen:]
+        called = [i for i, line in enumerate(lines) if line.startswith(f'Search called: "{query}", folder=')]
+        return called and f"Search done: {results} results" in lines[called[0]:]
+
+    wait_until(answered, what=f"search for {query!r}")
+    time.sleep(0.3)  # the answer's way back into the page
+
+
+def read_jsonl(path: Path) -> list:
+    return [json.loads(line) for line in path.read_text().splitlines()] if path.exists() else []
+
+
+def dialog_windows(sandbox: Sandbox) -> list[str]:
+    return sandbox.run("xdotool", "search", "--onlyvisible", "--name", "^Choose folder$", check=False).stdout.split()
+
+
+def press_folder_button(app: AppProcess):
+    # With the search field empty, Tab goes straight to the folder button, which keeps the focus after.
+    app.keys("key", "Tab", "key", "Return")
+
+
+def zombie_children(app: AppProcess) -> list[str]:
+    app_pids = subprocess.run(["pgrep", "-P", str(app.proc.pid)], capture_output=True, text=True).stdout.split()
+    states = []
+    for pid in app_pids:
+        states += subprocess.run(["ps", "--ppid", pid, "-o", "stat=,comm="], capture_output=True,
+                                 text=True).stdout.splitlines()
+    return [line for line in states if line.strip().startswith("Z")]
+
+
+@pytest.fixture
+def awkward_file(sandbox: Sandbox) -> Path:
+    folder = sandbox.home / "Documents" / AWKWARD_FOLDER
+    folder.mkdir(parents=True)
+    path = folder / AWKWARD_FILE
+    path.write_text("nothing to see\n")
+    return path
+
+
+@pytest.fixture
+def file_manager(sandbox: Sandbox):
+    """The stand-in file manager on the test's private session bus; yields the file of its records."""
+    record = sandbox.root / "file-manager.jsonl"
+    proc = subprocess.Popen(["/usr/bin/python3", str(HERE / "fake_file_manager.py"), str(record)],
+                            env=sandbox.env(), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+                            start_new_session=True)
+    try:
+        assert proc.stdout.readline().strip() == "READY"
+        yield record
+    finally:
+        proc.terminate()
+        proc.wait(10)
+
+
+@pytest.fixture
+def folder_opener(sandbox: Sandbox) -> Path:
+    """Makes the stand-in opener the desktop's default handler for folders; yields the file of its records."""
+    record = sandbox.root / "opened.jsonl"
+    applications = sandbox.home / ".local/share/applications"
+    applications.mkdir(parents=True, exist_ok=True)
+    (applications / "fake-folder-opener.desktop").write_text(
+        "[Desktop Entry]\nType=Application\nName=Folder opener\nMimeType=inode/directory;\n"
+        f"Exec=/usr/bin/python3 {HERE / 'fake_folder_opener.py'} {record} %U\n")
+    (sandbox.home / ".config/mimeapps.list").write_text(
+        "[Default Applications]\ninode/directory=fake-folder-opener.desktop\n")
+    return record
+
+
+def test_enter_reveals_an_awkward_name_in_the_file_manager(launch, sandbox, awkward_file, file_manager,
+                                                           folder_opener):
+    app = start_panel(launch, sandbox)
+    search(app, "quarkfile", results=1)
+    app.keys("key", "Return")
+
+    calls = wait_until(lambda: read_jsonl(file_manager), what="ShowItems call")
+    assert calls == [{"method": "ShowItems", "uris": ["file://" + quote(str(awkward_file))], "startup_id": ""}]
+    assert unquote(calls[0]["uris"][0]) == "file://" + str(awkward_file)
+    time.sleep(0.5)
+    assert not read_jsonl(folder_opener), "the fallback ran although the file manager answered"
+    assert app.is_viewable(), "revealing must leave the panel shown"
+
+
+def test_without_a_file_manager_the_parent_folder_is_opened(launch, sandbox, awkward_file, folder_opener):
+    app = start_panel(launch, sandbox)
+    search(app, "quarkfile", results=1)
+    app.keys("key", "Return")
+
+    opened = wait_until(lambda: read_jsonl(folder_opener), what="the default folder handler")
+    assert opened == [[str(awkward_file.parent)]]
+    assert zombie_children(app) == []
+    assert app.is_viewable()
+
+
+def test_folder_dialog_cancel_start_folder_and_typed_choice(launch, sandbox):
+    chosen = sandbox.home / "Work Files" / "Second #2"  # typed: xdotool drops some non-ASCII letters
+    chosen.mkdir(parents=True)
+    setting = sandbox.tmp / "dir.txt"
+    app = start_panel(launch, sandbox)
+
+    def open_dialog(first: bool = False) -> str:
+        app.focus()
+        if first:
+            press_folder_button(app)
+        else:
+            app.keys("key", "Return")
+        dialog = wait_until(lambda: dialog_windows(sandbox), what="the folder dialog")[0]
+        sandbox.run("xdotool", "windowfocus", "--sync", dialog)
+        return dialog
+
+    def wait_closed():
+        wait_until(lambda: not dialog_windows(sandbox), what="the dialog to close")
+
+    # The dialog belongs to the main window and keeps it waiting.
+    dialog = open_dialog(first=True)
+    transient = sandbox.run("xprop", "-id", dialog, "WM_TRANSIENT_FOR", "_NET_WM_STATE").stdout
+    assert int(transient.split("#")[1].split()[0], 16) == int(app.window_id())
+    assert "_NET_WM_STATE_MODAL" in transient
+
+    # Cancelled: nothing is stored.
+    app.keys("key", "Escape")
+    wait_closed()
+    time.sleep(0.5)
+    assert not setting.exists(), "a cancelled dialog must store nothing"
+
+    # Accepted at once: the dialog opened in the home folder.
+    open_dialog()
+    app.keys("key", "alt+s")
+    wait_closed()
+    wait_until(lambda: setting.exists() and setting.read_text() == str(sandbox.home), what="home stored")
+
+    # A folder typed into the location field comes back absolute.
+    open_dialog()
+    app.keys("key", "ctrl+l")
+    app.type_text(str(chosen))
+    app.keys("key", "Return")
+    wait_closed()
+    wait_until(lambda: setting.read_text() == str(chosen), what="the typed folder stored")
+
+
+def test_a_home_that_is_a_link_gives_no_dialog(launch, sandbox, tmp_path):
+    real_home = tmp_path / "real-home"
+    real_home.mkdir()
+    linked_home = tmp_path / "linked-home"
+    linked_home.symlink_to(real_home)
+    app = start_panel(launch, sandbox, HOME=str(linked_home))
+
+    press_folder_button(app)
+    time.sleep(1.5)
+    assert not dialog_windows(sandbox)
+    assert not (sandbox.tmp / "dir.txt").exists()
+
+
+def test_escape_hides_the_window_and_the_next_show_finds_the_page_as_left(launch, sandbox):
+    chosen = sandbox.home / "Chosen Folder"
+    chosen.mkdir()
+    setting = sandbox.tmp / "dir.txt"
+    setting.write_text(str(chosen))
+    app = start_panel(launch, sandbox)
+
+    app.keys("key", "Escape")
+    app.wait_viewable(False)
+    # The page was given the folder at load; with the file gone, only a page that stayed loaded still has it.
+    setting.unlink()
+    time.sleep(0.5)
+    assert not app.is_viewable()
+
+    show_panel(app)
+    seen = len(app.log_messages())
+    app.type_text("again")
+    searched = wait_until(lambda: searches_since(app, seen, "again"), what="a search after showing again")
+    assert searched[-1] == f'Search called: "again", folder="{chosen}"'
+
