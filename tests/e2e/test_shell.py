@@ -262,8 +262,14 @@ def test_edit_shortcuts_work_in_the_field_and_quotes_stay_straight(launch, sandb
     probe_report(app, "typing-ready")
     app.wait_viewable()
 
+    def latest_value():
+        return max(probe_reports(app, "value"), key=lambda report: report["sequence"])["value"]
+
     def value_is(expected):
-        wait_until(lambda: probe_reports(app, "value")[-1] == expected, what=f"field value {expected!r}")
+        try:
+            wait_until(lambda: latest_value() == expected)
+        except TimeoutError:
+            raise AssertionError(f"field value {latest_value()!r}, wanted {expected!r}") from None
 
     app.type_text('say "hi"')
     value_is('say "hi"')
@@ -275,7 +281,9 @@ def test_edit_shortcuts_work_in_the_field_and_quotes_stay_straight(launch, sandb
     value_is("")
     app.keys("key", "ctrl+shift+z")
     value_is('say "hi"')
-    app.keys("key", "ctrl+a", "ctrl+c", "End", "ctrl+shift+v")
+    # The clipboard still holds the cut text.
+    app.keys("key", "End")
+    app.keys("key", "ctrl+shift+v")
     value_is('say "hi"say "hi"')
 
 

@@ -65,7 +65,9 @@ const scenarios = {
   async typing() {
     const field = document.getElementById('field');
     field.focus();
-    field.addEventListener('input', () => report('value', field.value));
+    // Reports are bridge calls and may finish out of order: each carries its place.
+    let sequence = 0;
+    field.addEventListener('input', () => report('value', { sequence: ++sequence, value: field.value }));
     report('typing-ready', {});
   },
 
