@@ -29,6 +29,9 @@ export class PanelStore {
   #listeners = new Set();
   #delayTimer = null;
   #latestSearch = 0;
+  // Set once the user picks or clears a folder: a stored setting that
+  // arrives later is older than that choice.
+  #folderChosen = false;
 
   subscribe(listener) {
     this.#listeners.add(listener);
@@ -37,6 +40,7 @@ export class PanelStore {
 
   start() {
     bridge.LoadConfig().then((text) => {
+      if (this.#folderChosen) return;
       if (typeof text === 'string' && text !== '') this.#changeFolder(text);
     }, ignore);
     checkForUpdate().then((updateInfo) => {
@@ -80,12 +84,14 @@ export class PanelStore {
   chooseFolder() {
     bridge.SelectFolder().then((text) => {
       if (typeof text !== 'string' || text === '') return;
+      this.#folderChosen = true;
       this.#changeFolder(text);
       bridge.SaveConfig(text).catch(ignore);
     }, ignore);
   }
 
   clearFolder() {
+    this.#folderChosen = true;
     this.#changeFolder('');
     bridge.SaveConfig('').catch(ignore);
   }

@@ -279,6 +279,13 @@ describe('buttons', () => {
     expect(searchCalls().at(-1).args).toEqual(['abc', '']);
   });
 
+  it('a stored folder that arrives after the user chose one does not replace the choice', async () => {
+    await panel.click('.folder-btn');
+    await panel.answer(bridge.lastCallOf('SelectFolder'), '/home/u/Music');
+    await panel.answer(bridge.lastCallOf('LoadConfig'), '/home/u/Old');
+    expect(folderLabel()).toBe('\u{1F4C1} /home/u/Music');
+  });
+
   it('a cancelled folder dialog changes and stores nothing', async () => {
     await panel.click('.folder-btn');
     await panel.answer(bridge.lastCallOf('SelectFolder'), '');
