@@ -37,6 +37,7 @@ from harness import BUILD, AppProcess, Sandbox, SessionBus, Xvfb  # noqa: E402
 from procmem import tree_memory  # noqa: E402
 from xclient import ESCAPE, MAP_NOTIFY, SUBSTRUCTURE_NOTIFY_MASK, XClient  # noqa: E402
 
+nan = float("nan")
 HOTKEY_READY = "registerHotkey: hook.Start() done, ch not nil: true"
 DEBOUNCE_S = 0.300
 # A strip of window pixels (window coordinates) across the search bar.
@@ -215,7 +216,7 @@ class Bench:
         started_line = f'Search called: "{query}", folder=""'
         done_line = f"Search done: {hits} results"
         app = self.start("keystroke", home=corpus)
-        totals, searches, rests, spreads, bracketed = [], [], [], [], []
+        totals, searches, rests, spreads, bracketed, to_start, from_end = [], [], [], [], [], [], []
         try:
             app.wait_for_log(HOTKEY_READY)
             window = self.show(app)
@@ -232,14 +233,18 @@ class Bench:
                 rests.append((total - DEBOUNCE_S - search) * 1000)
                 spreads.append(abs(after - before) / 2 * 1000)
                 if started_line in marks and done_line in marks:
-                    bracketed.append((marks[started_line] - pressed - DEBOUNCE_S + drawn - marks[done_line]) * 1000)
+                    to_start.append((marks[started_line] - pressed - DEBOUNCE_S) * 1000)
+                    from_end.append((drawn - marks[done_line]) * 1000)
+                    bracketed.append(to_start[-1] + from_end[-1])
         finally:
             app.stop()
         return [f"keystroke to rows '{query}' ({hits} hits): total ms             {median_and_range(totals)}",
                 f"  search alone (lintrove-search) ms                   {median_and_range(searches)}",
                 f"  rest = total - 300 - search, ms                      {median_and_range(rests)}",
                 f"  error of that rest (half the search spread), ms +/-  {median_and_range(spreads)}",
-                f"  rest bracketed by the search's log lines, ms         {median_and_range(bracketed or [float('nan')])}"]
+                f"  rest bracketed by the search's log lines, ms         {median_and_range(bracketed or [nan])}",
+                f"    of which last key + 300 ms to search called, ms    {median_and_range(to_start or [nan])}",
+                f"    of which search done to rows drawn, ms             {median_and_range(from_end or [nan])}"]
 
     # 4. A 200,000-record answer ----------------------------------------------------
     def big_answer(self) -> list[str]:

@@ -173,10 +173,16 @@ def test_newcomer_journey(sandbox, file_manager):
     press_chord(app, first_after_start=True)
     search(app, QUERY, folder="", results=2)
     window = app.geometry()
-    shot = Screen(sandbox, "2-results")
     left, top, width = window["x"], window["y"], window["width"]
+
+    def rows_on_screen():
+        # The answer reaches the page and is drawn a little after the search has logged its end.
+        shot = Screen(sandbox, "2-results")
+        drawn = shot.differs_from_desktop(left + 40, top + 100, left + width - 40, top + 200) > 0.9
+        return drawn and shot
+
+    shot = wait_until(rows_on_screen, what="the rows on screen")
     assert shot.differs_from_desktop(left + 40, top + 10, left + width - 40, top + 60) > 0.9, "no bar drawn"
-    assert shot.differs_from_desktop(left + 40, top + 100, left + width - 40, top + 200) > 0.9, "no rows drawn"
     assert shot.pixel(5, 5) == DESKTOP and shot.pixel(SCREEN[0] - 5, SCREEN[1] - 5) == DESKTOP
 
     # Name hits come first, so the second row is the content hit; Enter reveals it and keeps the panel.
