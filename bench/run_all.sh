@@ -5,7 +5,7 @@
 #   bench/run_all.sh [BUILD_DIR]      (default: build; LINTROVE_BENCH_CORPUS, default /work/bench-corpus)
 #
 # The 10-unit corpus is generated once by ../shared/bench/gen_corpus.py (GEN_CORPUS overrides the path)
-# and reused while its MANIFEST.txt says 10 units. Takes about 10-15 minutes on 2 cores.
+# and reused while its MANIFEST.txt says 10 units. Takes 10-20 minutes on 2 cores, longer under load.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
