@@ -16,6 +16,8 @@ REPO = Path(__file__).resolve().parents[2]
 BUILD = Path(os.environ.get("LINTROVE_BUILD", REPO / "build")).resolve()
 ARTIFACTS = REPO / "tests" / "e2e" / "artifacts"
 DEBUG_LOG = Path("/tmp/myapp_debug.log")
+# Left Super, left Shift and the F-position key, by keycode: the chord that shows the window.
+CHORD = ("keydown", "133", "keydown", "50", "key", "41", "keyup", "50", "keyup", "133")
 
 
 def wait_until(predicate, timeout: float = 10.0, interval: float = 0.05, what: str = "condition"):
@@ -232,6 +234,25 @@ class AppProcess:
     def wait_viewable(self, viewable: bool = True, timeout: float = 10.0):
         wait_until(lambda: self.is_viewable() == viewable, timeout,
                    what="window viewable" if viewable else "window hidden")
+
+    def has_focus(self) -> bool:
+        focused = self.sandbox.run("xdotool", "getwindowfocus", "-f", check=False).stdout.strip()
+        return focused == self.window_id()
+
+    def summon(self, timeout: float = 45.0):
+        """Presses the chord until the window is shown and holds the keyboard focus, so typing reaches
+        the field. Right after start the hook may not observe keys yet, and on a busy machine a press
+        can come late; showing a shown window changes nothing, so pressing again is harmless."""
+        deadline = time.monotonic() + timeout
+        while True:
+            self.keys(*CHORD)
+            try:
+                wait_until(lambda: self.is_viewable() and self.has_focus(), timeout=2,
+                           what="the window shown with the keyboard focus")
+                return
+            except TimeoutError:
+                if time.monotonic() > deadline:
+                    raise
 
     def geometry(self) -> dict:
         """Width, height and absolute position from xwininfo."""

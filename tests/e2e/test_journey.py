@@ -18,7 +18,6 @@ from harness import AppProcess, Sandbox, SessionBus, Xvfb, _stop_group, wait_unt
 HERE = Path(__file__).resolve().parent
 SCREEN = (1600, 1000)
 DESKTOP = (90, 60, 120)  # the root background, a colour the panel never draws
-CHORD = ("keydown", "133", "keydown", "50", "key", "41", "keyup", "50", "keyup", "133")
 HOTKEY_READY = "registerHotkey: hook.Start() done, ch not nil: true"
 QUERY = "lanternfish"
 
@@ -112,24 +111,10 @@ class Screen:
 
 def start_app(sandbox: Sandbox) -> AppProcess:
     """Starts the app as the run script does: the executable, no arguments."""
-    # WebKit's accelerated mode paints nothing into a transparent window under this compositor; the
-    # non-accelerated path paints, though old frames may linger, so pixel checks below stay coarse.
     # GTK's file chooser keeps its view settings in memory, off the private bus.
-    app = AppProcess(sandbox, env=sandbox.env(WEBKIT_DISABLE_COMPOSITING_MODE="1", GSETTINGS_BACKEND="memory"))
+    app = AppProcess(sandbox, env=sandbox.env(GSETTINGS_BACKEND="memory"))
     app.wait_for_log(HOTKEY_READY)
     return app
-
-
-def press_chord(app: AppProcess, first_after_start: bool = False):
-    """Presses the chord once; right after start the hook can lag its own ready line, so the first
-    chord of a run is pressed again (showing a shown window changes nothing) for a few seconds."""
-    for _ in range(8 if first_after_start else 1):
-        app.keys(*CHORD)
-        try:
-            return app.wait_viewable(True, timeout=1.5 if first_after_start else 10)
-        except TimeoutError:
-            pass
-    app.wait_viewable(True, timeout=0)
 
 
 def search(app: AppProcess, query: str, folder: str, results: int):
@@ -170,7 +155,7 @@ def test_newcomer_journey(sandbox, file_manager):
     assert shot.differs_from_desktop(0, 0, SCREEN[0], SCREEN[1]) == 0, "something is drawn before the chord"
 
     # The chord brings the panel; the search field has the keyboard without any help.
-    press_chord(app, first_after_start=True)
+    app.summon()
     search(app, QUERY, folder="", results=2)
     window = app.geometry()
     left, top, width = window["x"], window["y"], window["width"]
@@ -196,7 +181,7 @@ def test_newcomer_journey(sandbox, file_manager):
     app.keys("key", "Escape")
     app.wait_viewable(False)
     Screen(sandbox, "3-hidden")
-    press_chord(app)
+    app.summon()
     Screen(sandbox, "4-shown-again")
     search(app, "diary", folder="", results=0)
 
@@ -218,7 +203,7 @@ def test_newcomer_journey(sandbox, file_manager):
 
     # A new run finds the folder kept.
     app = start_app(sandbox)
-    press_chord(app, first_after_start=True)
+    app.summon()
     search(app, QUERY, folder=str(archive), results=3)
     Screen(sandbox, "7-restarted-in-folder")
     assert setting.read_text() == str(archive)

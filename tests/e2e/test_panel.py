@@ -12,7 +12,6 @@ from harness import AppProcess, Sandbox, SessionBus, Xvfb, _stop_group, wait_unt
 
 SCREEN = (1600, 1000)
 DESKTOP = (38, 111, 151)  # the root background behind every window
-CHORD = ("keydown", "133", "keydown", "50", "key", "41", "keyup", "50", "keyup", "133")
 # Drawn layout of the panel (CSS pixels, from the window's top-left corner).
 LIST_TOP = 95
 ROW_PITCH = 56
@@ -106,15 +105,7 @@ def many_results(tmp_path, plain_desktop):
 
 def show_panel_with_results(app: AppProcess, query: str, results: int):
     app.wait_for_log("registerHotkey: hook.Start() done, ch not nil: true")
-    # Right after start the hook can lag its ready line; showing a shown window changes nothing.
-    for _ in range(8):
-        app.keys(*CHORD)
-        try:
-            app.wait_viewable(True, timeout=1.5)
-            break
-        except TimeoutError:
-            pass
-    app.wait_viewable(True, timeout=0)
+    app.summon()
     time.sleep(0.8)
     seen = len(app.log_messages())
     app.type_text(query)
@@ -134,9 +125,7 @@ def show_panel_with_results(app: AppProcess, query: str, results: int):
 
 def test_glass_box_over_the_desktop_leaves_the_rest_transparent(few_results):
     sandbox, started = few_results
-    # WebKit's accelerated mode paints nothing into a transparent window under this compositor; the
-    # other mode can leave traces of earlier frames, so only coarse checks are made here.
-    app = AppProcess(sandbox, env=sandbox.env(WEBKIT_DISABLE_COMPOSITING_MODE="1"))
+    app = AppProcess(sandbox)
     started.append(app)
     show_panel_with_results(app, "glassnote", results=2)
     window = app.geometry()

@@ -23,7 +23,6 @@ HOST, PORT = "127.0.0.1", 47443
 NOTICE_BUTTON_Y = 233  # the download button's middle, from the window's top edge
 HERE = Path(__file__).resolve().parent
 STORE_URL = "https://lintrove.app/get?from=1.0.0"
-CHORD = ("keydown", "133", "keydown", "50", "key", "41", "keyup", "50", "keyup", "133")
 
 
 def make_certificate(folder: Path) -> tuple[Path, Path]:
@@ -108,15 +107,7 @@ def test_version_document_from_https_decides_the_notice(launch, sandbox, min_ver
                                                       LINTROVE_TEST_CERT_HOST=HOST))
         wait_until(lambda: service.requests, timeout=20, what="the version request")
         app.wait_for_log("registerHotkey: hook.Start() done, ch not nil: true")
-        # Right after start the hook can lag its ready line; showing a shown window changes nothing.
-        for _ in range(8):
-            app.keys(*CHORD)
-            try:
-                app.wait_viewable(True, timeout=1.5)
-                break
-            except TimeoutError:
-                pass
-        app.wait_viewable(True, timeout=0)
+        app.summon()
         window = app.geometry()
         # Without a compositor the transparent window is black: only the glass box lightens it. The
         # bar alone is 64px high; the notice reaches well below it. Frames can lag on a busy machine.

@@ -13,7 +13,6 @@ import pytest
 from harness import AppProcess, Sandbox, wait_until
 
 HERE = Path(__file__).resolve().parent
-CHORD = ("keydown", "133", "keydown", "50", "key", "41", "keyup", "50", "keyup", "133")
 # A name that breaks naive URI building and naive command lines alike.
 AWKWARD_FOLDER = "odd #1 %20 ünï"
 AWKWARD_FILE = "-rf quarkfile.txt"
@@ -24,23 +23,9 @@ def start_panel(launch, sandbox: Sandbox, **env) -> AppProcess:
     # GTK's file chooser stores its view settings; keep them in memory, off the private bus.
     app = launch(env=sandbox.env(GSETTINGS_BACKEND="memory", **env))
     app.wait_for_log("registerHotkey: hook.Start() done, ch not nil: true")
-    show_panel(app)
+    app.summon()
     wait_for_search_field(app)
     return app
-
-
-def show_panel(app: AppProcess, timeout: float = 45.0):
-    """Presses the chord until the window shows: right after start the hook may not observe keys yet,
-    and on a busy machine a press can come late (showing a shown window changes nothing)."""
-    deadline = time.monotonic() + timeout
-    while True:
-        app.keys(*CHORD)
-        try:
-            app.wait_viewable(True, timeout=2)
-            break
-        except TimeoutError:
-            assert time.monotonic() < deadline, "the chord never showed the window"
-    app.focus()
 
 
 def searches_since(app: AppProcess, seen: int, query: str = "") -> list[str]:
@@ -238,7 +223,7 @@ def test_escape_hides_the_window_and_the_next_show_finds_the_page_as_left(launch
     time.sleep(0.5)
     assert not app.is_viewable()
 
-    show_panel(app)
+    app.summon()
     seen = len(app.log_messages())
     app.type_text("again")
     searched = wait_until(lambda: searches_since(app, seen, "again"), what="a search after showing again")
