@@ -2,9 +2,12 @@
 
 from __future__ import annotations
 
+import subprocess
+from pathlib import Path
+
 import pytest
 
-from harness import BUILD, AppProcess, Sandbox, SessionBus, Xvfb
+from harness import BUILD, AppProcess, Sandbox, SessionBus, Xvfb, _stop_group
 
 
 @pytest.fixture(scope="session")
@@ -39,3 +42,17 @@ def launch(sandbox):
     yield start
     for app in started:
         app.stop()
+
+
+@pytest.fixture
+def file_manager(sandbox: Sandbox):
+    """The stand-in file manager on the test's private session bus; yields the file of its records."""
+    record = sandbox.root / "file-manager.jsonl"
+    proc = subprocess.Popen(["/usr/bin/python3", str(Path(__file__).parent / "fake_file_manager.py"), str(record)],
+                            env=sandbox.env(), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+                            start_new_session=True)
+    try:
+        assert proc.stdout.readline().strip() == "READY"
+        yield record
+    finally:
+        _stop_group(proc)

@@ -9,6 +9,7 @@ import os
 import signal
 import subprocess
 import time
+from contextlib import contextmanager
 from dataclasses import dataclass, field
 from pathlib import Path
 
@@ -57,6 +58,30 @@ class Xvfb:
 
     def stop(self):
         _stop_group(self.proc)
+
+
+@contextmanager
+def coloured_desktop(size: tuple[int, int], colour: tuple[int, int, int], composited: bool = True):
+    """A private X server with a plain coloured root window, under a compositor when asked, so what
+    the window leaves transparent shows the desktop."""
+    server = Xvfb(size=f"{size[0]}x{size[1]}x24")
+    env = {"DISPLAY": server.display, "PATH": "/usr/bin:/bin"}
+    compositor = None
+    try:
+        subprocess.run(["hsetroot", "-solid", "#%02x%02x%02x" % colour], env=env, check=True,
+                       capture_output=True, timeout=30)
+        if composited:
+            compositor = subprocess.Popen(["picom", "--backend", "xrender", "--config", "/dev/null"], env=env,
+                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                          start_new_session=True)
+            # picom announces itself with a small window of its own once it composites.
+            wait_until(lambda: subprocess.run(["xdotool", "search", "--name", "^picom$"], env=env,
+                                              capture_output=True).returncode == 0, what="the compositor")
+        yield server
+    finally:
+        if compositor:
+            _stop_group(compositor)
+        server.stop()
 
 
 class SessionBus:

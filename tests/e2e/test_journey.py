@@ -13,9 +13,8 @@ from urllib.parse import quote
 
 import pytest
 
-from harness import AppProcess, Sandbox, SessionBus, Xvfb, _stop_group, wait_until
+from harness import AppProcess, Sandbox, SessionBus, coloured_desktop, wait_until
 
-HERE = Path(__file__).resolve().parent
 SCREEN = (1600, 1000)
 DESKTOP = (90, 60, 120)  # the root background, a colour the panel never draws
 HOTKEY_READY = "registerHotkey: hook.Start() done, ch not nil: true"
@@ -24,22 +23,8 @@ QUERY = "lanternfish"
 
 @pytest.fixture(scope="module")
 def desktop():
-    """A private X server with a plain coloured root window under a compositor, so transparency shows."""
-    server = Xvfb(size=f"{SCREEN[0]}x{SCREEN[1]}x24")
-    env = {"DISPLAY": server.display, "PATH": "/usr/bin:/bin"}
-    compositor = None
-    try:
-        subprocess.run(["hsetroot", "-solid", "#%02x%02x%02x" % DESKTOP], env=env, check=True,
-                       capture_output=True, timeout=30)
-        compositor = subprocess.Popen(["picom", "--backend", "xrender", "--config", "/dev/null"], env=env,
-                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
-        wait_until(lambda: subprocess.run(["xdotool", "search", "--name", "^picom$"], env=env,
-                                          capture_output=True).returncode == 0, what="the compositor")
+    with coloured_desktop(SCREEN, DESKTOP) as server:
         yield server
-    finally:
-        if compositor:
-            _stop_group(compositor)
-        server.stop()
 
 
 @pytest.fixture
@@ -47,20 +32,6 @@ def sandbox(tmp_path, desktop):
     bus = SessionBus()
     yield Sandbox(tmp_path, desktop.display, bus.address)
     bus.stop()
-
-
-@pytest.fixture
-def file_manager(sandbox: Sandbox):
-    """The stand-in file manager on the private session bus; yields the file of its records."""
-    record = sandbox.root / "file-manager.jsonl"
-    proc = subprocess.Popen(["/usr/bin/python3", str(HERE / "fake_file_manager.py"), str(record)],
-                            env=sandbox.env(), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
-                            start_new_session=True)
-    try:
-        assert proc.stdout.readline().strip() == "READY"
-        yield record
-    finally:
-        _stop_group(proc)
 
 
 def make_corpus(home: Path) -> dict[str, Path]:

@@ -8,7 +8,7 @@ from pathlib import Path
 
 import pytest
 
-from harness import AppProcess, Sandbox, SessionBus, Xvfb, _stop_group, wait_until
+from harness import AppProcess, Sandbox, SessionBus, coloured_desktop, wait_until
 
 SCREEN = (1600, 1000)
 DESKTOP = (38, 111, 151)  # the root background behind every window
@@ -38,25 +38,8 @@ class Screenshot:
 
 
 def _desktop(composited: bool):
-    """A private X server with a coloured root window, under a compositor when asked, so transparency shows."""
-    server = Xvfb(size=f"{SCREEN[0]}x{SCREEN[1]}x24")
-    env = {"DISPLAY": server.display, "PATH": "/usr/bin:/bin"}
-    compositor = None
-    try:
-        subprocess.run(["hsetroot", "-solid", "#%02x%02x%02x" % DESKTOP], env=env, check=True,
-                       capture_output=True, timeout=30)
-        if composited:
-            compositor = subprocess.Popen(["picom", "--backend", "xrender", "--config", "/dev/null"], env=env,
-                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                          start_new_session=True)
-            # picom announces itself with a small window of its own once it composites.
-            wait_until(lambda: subprocess.run(["xdotool", "search", "--name", "^picom$"], env=env,
-                                              capture_output=True).returncode == 0, what="the compositor")
+    with coloured_desktop(SCREEN, DESKTOP, composited) as server:
         yield server
-    finally:
-        if compositor:
-            _stop_group(compositor)
-        server.stop()
 
 
 def eventually(sandbox: Sandbox, name: str, looks_right, timeout: float = 30.0) -> Screenshot:

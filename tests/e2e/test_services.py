@@ -97,21 +97,6 @@ def awkward_file(sandbox: Sandbox) -> Path:
 
 
 @pytest.fixture
-def file_manager(sandbox: Sandbox):
-    """The stand-in file manager on the test's private session bus; yields the file of its records."""
-    record = sandbox.root / "file-manager.jsonl"
-    proc = subprocess.Popen(["/usr/bin/python3", str(HERE / "fake_file_manager.py"), str(record)],
-                            env=sandbox.env(), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
-                            start_new_session=True)
-    try:
-        assert proc.stdout.readline().strip() == "READY"
-        yield record
-    finally:
-        proc.terminate()
-        proc.wait(10)
-
-
-@pytest.fixture
 def folder_opener(sandbox: Sandbox) -> Path:
     """Makes the stand-in opener the desktop's default handler for folders; yields the file of its records."""
     record = sandbox.root / "opened.jsonl"
