@@ -70,7 +70,9 @@ class Bench:
     def start(self, name: str, home: Path | None = None) -> AppProcess:
         sandbox = Sandbox(self.root / name, self.server.display, self.bus.address)
         overrides = {"HOME": str(home)} if home else {}
-        if self.options.no_compositing:
+        if not self.options.accelerated:
+            # The list area's damage reports, which time the rows, come only from WebKit's
+            # non-composited drawing path; --accelerated measures start-up and memory as users get them.
             overrides["WEBKIT_DISABLE_COMPOSITING_MODE"] = "1"
         return AppProcess(sandbox, env=sandbox.env(**overrides))
 
@@ -314,8 +316,8 @@ def main() -> int:
     parser.add_argument("--big-corpus", default="/work/bench-corpus-200k")
     parser.add_argument("--rounds", type=int, default=10)
     parser.add_argument("--startup-rounds", type=int, default=5)
-    parser.add_argument("--no-compositing", action="store_true",
-                        help="run WebKit without accelerated compositing (its other drawing path)")
+    parser.add_argument("--accelerated", action="store_true",
+                        help="leave WebKit's accelerated mode on (start-up and memory only)")
     parser.add_argument("--only", default="startup,memory,keystroke,big")
     options = parser.parse_args()
 
