@@ -10,12 +10,6 @@ namespace {
 
 constexpr const char* kFolderDialogTitle = "Choose folder";
 
-// A trailing "/" would make lstat follow a link at the end of the path.
-std::string withoutTrailingSlashes(std::string path) {
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  return path;
-}
-
 // A folder in its own right: a link to a folder does not count.
 bool isRealFolder(const std::string& path) {
   struct stat info {};
@@ -33,7 +27,7 @@ void App::OpenInFinder(const std::string& path) { revealInFileManager(path); }
 std::string App::SelectFolder() {
   WindowContext* ctx = ctx_.load();
   if (ctx == nullptr) return {};
-  const std::string home = withoutTrailingSlashes(homeFolder());
+  const std::string home = homeFolder();
   if (!isRealFolder(home)) return {};
   return ctx->chooseFolder(kFolderDialogTitle, home);
 }

@@ -5,7 +5,8 @@
 
 namespace lintrove {
 
-// The user's home folder: HOME, or "/home/" + USER when HOME is unset or empty.
+// The user's home folder: HOME, or "/home/" + USER when HOME is unset or empty,
+// without trailing "/".
 std::string homeFolder();
 
 // The folders searched when the user chose none: Desktop, Documents, Downloads.

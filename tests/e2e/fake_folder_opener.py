@@ -1,4 +1,4 @@
-"""A stand-in default handler for folders: appends its arguments as one JSON line to the file in argv[1]."""
+"""A stand-in default handler (folders, web addresses): appends its arguments as one JSON line to the file in argv[1]."""
 
 import json
 import sys

@@ -163,6 +163,19 @@ class Sandbox:
         return subprocess.run(list(args), env=self.env(), check=check, capture_output=True, text=True,
                               timeout=kwargs.pop("timeout", 30), **kwargs)
 
+    def register_opener(self, name: str, mime_types: tuple[str, ...]) -> Path:
+        """Makes a stand-in that records what it is asked to open the desktop's default handler for
+        mime_types; returns the file of its records (one JSON line per call)."""
+        record = self.root / f"{name}.jsonl"
+        applications = self.home / ".local/share/applications"
+        applications.mkdir(parents=True, exist_ok=True)
+        (applications / f"{name}.desktop").write_text(
+            f"[Desktop Entry]\nType=Application\nName={name}\nMimeType={';'.join(mime_types)};\n"
+            f"Exec=/usr/bin/python3 {REPO / 'tests/e2e/fake_folder_opener.py'} {record} %U\n")
+        defaults = "".join(f"{mime}={name}.desktop\n" for mime in mime_types)
+        (self.home / ".config/mimeapps.list").write_text("[Default Applications]\n" + defaults)
+        return record
+
     def screenshot(self, name: str) -> Path:
         ARTIFACTS.mkdir(parents=True, exist_ok=True)
         path = ARTIFACTS / f"{name}.png"

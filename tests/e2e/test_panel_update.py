@@ -21,7 +21,6 @@ from harness import BUILD, Sandbox, wait_until
 UPDATE_TEST_APP = BUILD / "lintrove-update-test"
 HOST, PORT = "127.0.0.1", 47443
 NOTICE_BUTTON_Y = 233  # the download button's middle, from the window's top edge
-HERE = Path(__file__).resolve().parent
 STORE_URL = "https://lintrove.app/get?from=1.0.0"
 
 
@@ -72,18 +71,7 @@ class VersionService:
         self.thread.join(10)
 
 
-def register_browser(sandbox: Sandbox) -> Path:
-    """Makes a stand-in the desktop's web browser; yields the file where it records what it was asked to open."""
-    record = sandbox.root / "browser.jsonl"
-    applications = sandbox.home / ".local/share/applications"
-    applications.mkdir(parents=True, exist_ok=True)
-    (applications / "fake-browser.desktop").write_text(
-        "[Desktop Entry]\nType=Application\nName=Browser\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n"
-        f"Exec=/usr/bin/python3 {HERE / 'fake_folder_opener.py'} {record} %u\n")
-    (sandbox.home / ".config/mimeapps.list").write_text(
-        "[Default Applications]\nx-scheme-handler/https=fake-browser.desktop\n"
-        "x-scheme-handler/http=fake-browser.desktop\n")
-    return record
+
 
 
 def band_brightness(sandbox: Sandbox, name: str, window: dict, top: int, bottom: int) -> float:
@@ -100,7 +88,7 @@ def band_brightness(sandbox: Sandbox, name: str, window: dict, top: int, bottom:
 def test_version_document_from_https_decides_the_notice(launch, sandbox, min_version, notice):
     cert, key = make_certificate(sandbox.root)
     # A 404 with a version document still counts: the body decides, not the status.
-    browser = register_browser(sandbox)
+    browser = sandbox.register_opener("fake-browser", ("x-scheme-handler/https", "x-scheme-handler/http"))
     service = VersionService(cert, key, {"min_version": min_version, "store_url": STORE_URL}, 404)
     try:
         app = launch(UPDATE_TEST_APP, env=sandbox.env(LINTROVE_TEST_CERT_FILE=str(cert),

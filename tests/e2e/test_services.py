@@ -12,7 +12,6 @@ import pytest
 
 from harness import AppProcess, Sandbox, wait_until
 
-HERE = Path(__file__).resolve().parent
 # A name that breaks naive URI building and naive command lines alike.
 AWKWARD_FOLDER = "odd #1 %20 ünï"
 AWKWARD_FILE = "-rf quarkfile.txt"
@@ -99,15 +98,7 @@ def awkward_file(sandbox: Sandbox) -> Path:
 @pytest.fixture
 def folder_opener(sandbox: Sandbox) -> Path:
     """Makes the stand-in opener the desktop's default handler for folders; yields the file of its records."""
-    record = sandbox.root / "opened.jsonl"
-    applications = sandbox.home / ".local/share/applications"
-    applications.mkdir(parents=True, exist_ok=True)
-    (applications / "fake-folder-opener.desktop").write_text(
-        "[Desktop Entry]\nType=Application\nName=Folder opener\nMimeType=inode/directory;\n"
-        f"Exec=/usr/bin/python3 {HERE / 'fake_folder_opener.py'} {record} %U\n")
-    (sandbox.home / ".config/mimeapps.list").write_text(
-        "[Default Applications]\ninode/directory=fake-folder-opener.desktop\n")
-    return record
+    return sandbox.register_opener("fake-folder-opener", ("inode/directory",))
 
 
 def test_enter_reveals_an_awkward_name_in_the_file_manager(launch, sandbox, awkward_file, file_manager,

@@ -6,9 +6,14 @@ namespace lintrove {
 
 std::string homeFolder() {
   const char* home = std::getenv("HOME");
-  if (home != nullptr && *home != '\0') return home;
   const char* user = std::getenv("USER");
-  return std::string("/home/") + (user != nullptr ? user : "");
+  std::string folder = home != nullptr && *home != '\0'
+                           ? std::string(home)
+                           : "/home/" + std::string(user != nullptr ? user : "");
+  // "HOME=/home/u/" must neither double the "/" before Desktop nor make a
+  // caller's lstat follow a link at the end of the path.
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
 }
 
 std::vector<std::string> defaultSearchFolders() {
