@@ -14,8 +14,7 @@ namespace lintrove {
 class App {
  public:
   // Exported to the page.
-  std::optional<std::vector<SearchResult>> Search(const std::string& query,
-                                                  const std::string& folder);
+  SearchAnswer Search(const std::string& query, const std::string& folder);
   void OpenInFinder(const std::string& path);
   void HideWindow();
   std::string SelectFolder();

@@ -4,8 +4,7 @@
 
 namespace lintrove {
 
-std::optional<std::vector<SearchResult>> App::Search(const std::string& query,
-                                                     const std::string& folder) {
+SearchAnswer App::Search(const std::string& query, const std::string& folder) {
   const ProcessInfo& process = processInfo();
   return lintrove::Search(query, folder,
                           {process.executablePath, process.startupDir, defaultSearchFolders()});

@@ -68,11 +68,18 @@ std::string cleanPath(std::string_view path) {
   return out.empty() ? "." : out;
 }
 
-std::string directoryOf(std::string_view path) {
+std::optional<std::string_view> directoryOfView(std::string_view path) {
   const std::size_t slash = path.rfind('/');
   if (slash == std::string_view::npos) return ".";
   if (slash == 0) return "/";
-  return cleanPath(path.substr(0, slash + 1));
+  const std::string_view directory = path.substr(0, slash);
+  if (isAlreadyClean(directory)) return directory;
+  return std::nullopt;
+}
+
+std::string directoryOf(std::string_view path) {
+  if (const std::optional<std::string_view> view = directoryOfView(path)) return std::string(*view);
+  return cleanPath(path.substr(0, path.rfind('/') + 1));
 }
 
 std::string joinPath(std::initializer_list<std::string_view> elements) {

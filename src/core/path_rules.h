@@ -1,6 +1,7 @@
 #pragma once
 // Purely textual path rules: the file system is never consulted.
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,10 @@ std::string cleanPath(std::string_view path);
 
 // The path up to its last "/", cleaned; "." when there is no "/".
 std::string directoryOf(std::string_view path);
+// The same as a view into `path` (or into a constant) when cleaning leaves it
+// as it stands, which it does for almost every path a tool prints; otherwise
+// std::nullopt, and directoryOf has to build it.
+std::optional<std::string_view> directoryOfView(std::string_view path);
 
 // The elements joined with "/" and cleaned; empty elements are skipped.
 std::string joinPath(std::initializer_list<std::string_view> elements);

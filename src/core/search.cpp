@@ -83,14 +83,15 @@ void forEachLine(std::string_view output, Visit visit) {
 }
 
 void addHit(std::string_view path, std::string_view snippet, ReportedPaths& reported,
-            std::vector<SearchResult>& results) {
+            SearchResults& results) {
   if (!reported.insert(path).second) return;
-  results.push_back(
-      {std::string(path), lastElement(path), directoryOf(path), std::string(snippet)});
+  const std::optional<std::string_view> dir = directoryOfView(path);
+  results.addViews(
+      {path, lastElementView(path), dir ? *dir : results.keepText(directoryOf(path)), snippet});
 }
 
 void collectNameHits(std::string_view output, std::string_view loweredQuery,
-                     ReportedPaths& reported, std::vector<SearchResult>& results) {
+                     ReportedPaths& reported, SearchResults& results) {
   std::string loweredName;
   forEachLine(output, [&](std::string_view path) {
     toLowerInto(lastElementView(path), loweredName);
@@ -99,8 +100,7 @@ void collectNameHits(std::string_view output, std::string_view loweredQuery,
 }
 
 // Each line is the path, NUL, the line number, ":" and the line's text.
-void collectContentHits(std::string_view output, ReportedPaths& reported,
-                        std::vector<SearchResult>& results) {
+void collectContentHits(std::string_view output, ReportedPaths& reported, SearchResults& results) {
   forEachLine(output, [&](std::string_view line) {
     const std::size_t pathEnd = line.find('\0');
     if (pathEnd == std::string_view::npos) return;
@@ -119,7 +119,7 @@ std::string passSummary(std::string_view pass, const ChildRun& run) {
 
 SearchAnswer Search(std::string_view query, std::string_view folder, const SearchContext& context) {
   context.log("Search called: " + quote(query));
-  if (trimSpace(query).empty()) return std::vector<SearchResult>{};
+  if (trimSpace(query).empty()) return SearchResults{};
 
   const std::string tool = locateSearchTool(context);
   context.log("Search called: " + quote(query) + ", folder=" + quote(folder));
@@ -128,11 +128,11 @@ SearchAnswer Search(std::string_view query, std::string_view folder, const Searc
   std::string loweredQuery;
   toLowerInto(query, loweredQuery);
 
-  std::vector<SearchResult> results;
+  SearchResults results;
   std::pmr::monotonic_buffer_resource arena;
-  ReportedPaths reported(&arena);  // views into the two runs' output, which outlive it
+  ReportedPaths reported(&arena);
 
-  const ChildRun names = runChild(tool, fileNameArguments(folders));
+  ChildRun names = runChild(tool, fileNameArguments(folders));
   context.log(passSummary("pass1", names));
   if (names.failure) {
     std::string output = "pass1 output: ";
@@ -153,9 +153,12 @@ SearchAnswer Search(std::string_view query, std::string_view folder, const Searc
   reported.reserve(listed + 64);
   collectNameHits(names.out.view(), loweredQuery, reported, results);
 
-  const ChildRun contents = contentRun.get();
+  ChildRun contents = contentRun.get();
   context.log(passSummary("pass2", contents));
   collectContentHits(contents.out.view(), reported, results);
+  // The records view both outputs.
+  results.holdOutput(std::move(names.out));
+  results.holdOutput(std::move(contents.out));
 
   context.log("Search done: " + std::to_string(results.size()) + " results");
   if (results.empty()) return std::nullopt;

@@ -8,18 +8,12 @@
 #include <vector>
 
 #include "core/log.h"
+#include "core/search_results.h"
 
 namespace lintrove {
 
-struct SearchResult {
-  std::string Path;     // as the search tool printed it
-  std::string Name;     // last element of Path
-  std::string Dir;      // Path without its last element, cleaned
-  std::string Snippet;  // first matching line, trimmed; empty for a file-name hit
-};
-
 // std::nullopt stands for "nothing matched" (JSON null); an empty list for a blank query.
-using SearchAnswer = std::optional<std::vector<SearchResult>>;
+using SearchAnswer = std::optional<SearchResults>;
 
 struct SearchContext {
   std::string executablePath;               // as the system reported it at process start

@@ -94,9 +94,16 @@ std::string_view trimSpace(std::string_view text) {
 }
 
 void toLowerInto(std::string_view text, std::string& out) {
-  out.clear();
-  out.reserve(text.size());
+  out.resize(text.size());
+  char* to = out.data();
   std::size_t at = 0;
+  // File names are mostly ASCII: those bytes are mapped in place, and only the
+  // rest goes through the Unicode tables, whose results may differ in length.
+  while (at < text.size() && static_cast<unsigned char>(text[at]) < 0x80) {
+    const char byte = text[at++];
+    *to++ = byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte + ('a' - 'A')) : byte;
+  }
+  out.resize(at);
   while (at < text.size()) {
     const unsigned char byte = static_cast<unsigned char>(text[at]);
     if (byte < 0x80) {

@@ -35,13 +35,13 @@ long long epochMilliseconds() {
 void report(const std::string& line) { std::cout << "probe: " << line << std::endl; }
 
 lintrove::SearchAnswer syntheticRecords(const std::string& countText) {
-  std::vector<lintrove::SearchResult> records;
+  lintrove::SearchResults records;
   const long count = std::strtol(countText.c_str(), nullptr, 10);
   records.reserve(count);
   for (long index = 0; index < count; ++index) {
     const std::string name = "report-" + std::to_string(index) + ".txt";
     const std::string dir = "/home/user/Documents/projects/area-" + std::to_string(index % 97);
-    records.push_back(
+    records.addCopy(
         {dir + "/" + name, name, dir,
          "a line of matching text with the query somewhere inside it " + std::to_string(index)});
   }

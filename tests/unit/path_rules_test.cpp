@@ -17,6 +17,10 @@ TEST_P(PathRulesTest, LastElementAndDirectory) {
   const PathCase& c = GetParam();
   EXPECT_EQ(lastElement(c.path), c.lastElement) << "path: " << c.path;
   EXPECT_EQ(directoryOf(c.path), c.directory) << "path: " << c.path;
+  // The view, where there is one, is the same text.
+  if (const std::optional<std::string_view> view = directoryOfView(c.path)) {
+    EXPECT_EQ(*view, c.directory) << "path: " << c.path;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PathRulesTest,

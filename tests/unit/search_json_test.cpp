@@ -11,9 +11,9 @@ namespace {
 using nlohmann::ordered_json;
 
 TEST(SearchJson, BlankNothingAndRecords) {
-  EXPECT_EQ(encodeSearchAnswer(std::vector<SearchResult>{}), std::vector<std::string>{"[]"});
+  EXPECT_EQ(encodeSearchAnswer(SearchResults{}), std::vector<std::string>{"[]"});
   EXPECT_EQ(encodeSearchAnswer(std::nullopt), std::vector<std::string>{"null"});
-  const SearchAnswer answer = std::vector<SearchResult>{
+  const SearchAnswer answer = SearchResults{
       {"/h/Documents/a.txt", "a.txt", "/h/Documents", ""},
       {"/h/b \"q\".md", "b \"q\".md", "/h", "key:\tvalue \\ end"},
   };
@@ -27,7 +27,7 @@ TEST(SearchJson, BlankNothingAndRecords) {
 TEST(SearchJson, EscapesControlsAndReplacesInvalidUtf8) {
   using namespace std::string_literals;
   const std::string snippet = "caf\xc3\xa9 \xe6\x97\xa5 \xf0\x9f\x98\x80 \x01\x1f\x7f\0 \r\n"s;
-  const SearchAnswer answer = std::vector<SearchResult>{
+  const SearchAnswer answer = SearchResults{
       {"/h/caf\xe9.txt", "caf\xe9.txt", "/h", snippet},
       {"/h/\xed\xa0\x80\xc3", "\xed\xa0\x80\xc3", "/h", ""},
   };
@@ -40,13 +40,14 @@ TEST(SearchJson, EscapesControlsAndReplacesInvalidUtf8) {
 }
 
 TEST(SearchJson, SplitsLargeListsIntoArraysThatConcatenateToTheWhole) {
-  std::vector<SearchResult> records;
+  SearchAnswer records = SearchResults{};
   for (int i = 0; i < 500; ++i) {
     const std::string name = "file" + std::to_string(i) + ".txt";
-    records.push_back({"/home/u/Documents/" + name, name, "/home/u/Documents",
-                       std::string(static_cast<std::size_t>(i % 7) * 40, 'x')});
+    // Record 250 is larger than a part on its own.
+    const std::string snippet =
+        i == 250 ? std::string(5000, 'y') : std::string(static_cast<std::size_t>(i % 7) * 40, 'x');
+    records->addCopy({"/home/u/Documents/" + name, name, "/home/u/Documents", snippet});
   }
-  records[250].Snippet = std::string(5000, 'y');  // larger than a part on its own
 
   const std::string whole = encodeSearchAnswer(records).front();
   for (const std::size_t limit : {std::size_t{1}, std::size_t{300}, std::size_t{4096}}) {
@@ -78,14 +79,13 @@ TEST(SearchJson, SplitsLargeListsIntoArraysThatConcatenateToTheWhole) {
 
 TEST(SearchJson, SmallAnswersStayInOnePart) {
   EXPECT_EQ(encodeSearchAnswer(std::nullopt, 1), std::vector<std::string>{"null"});
-  EXPECT_EQ(encodeSearchAnswer(std::vector<SearchResult>{}, 1), std::vector<std::string>{"[]"});
-  const SearchAnswer one = std::vector<SearchResult>{{"a", "a", ".", ""}};
+  EXPECT_EQ(encodeSearchAnswer(SearchResults{}, 1), std::vector<std::string>{"[]"});
+  const SearchAnswer one = SearchResults{{"a", "a", ".", ""}};
   EXPECT_EQ(encodeSearchAnswer(one, 1000), encodeSearchAnswer(one));
 
   std::string streamed;
   writeSearchAnswer(std::nullopt, [&](std::string_view piece) { streamed.append(piece); });
-  writeSearchAnswer(std::vector<SearchResult>{},
-                    [&](std::string_view piece) { streamed.append(piece); });
+  writeSearchAnswer(SearchResults{}, [&](std::string_view piece) { streamed.append(piece); });
   EXPECT_EQ(streamed, "null[]");
 }
 

@@ -28,7 +28,7 @@ SearchContext contextBesideRealTool(std::vector<std::string>* logLines) {
   return context;
 }
 
-std::map<std::string, std::string> snippetsByPath(const std::vector<SearchResult>& results) {
+std::map<std::string, std::string> snippetsByPath(const SearchResults& results) {
   std::map<std::string, std::string> byPath;
   for (const SearchResult& result : results) byPath.emplace(result.Path, result.Snippet);
   return byPath;
@@ -83,7 +83,7 @@ class SearchWithRealTool : public ::testing::Test {
 TEST_F(SearchWithRealTool, NameHitsThenContentHitsWithNoPathTwice) {
   const SearchAnswer answer = search("CoNfig");
   ASSERT_TRUE(answer.has_value());
-  const std::vector<SearchResult>& results = *answer;
+  const SearchResults& results = *answer;
 
   const std::map<std::string, std::string> expected = {
       {folder + "/config.txt", ""},
@@ -102,7 +102,7 @@ TEST_F(SearchWithRealTool, NameHitsThenContentHitsWithNoPathTwice) {
   EXPECT_EQ(firstContentHit - results.begin(), 3);
 
   for (const SearchResult& result : results) {
-    EXPECT_EQ(result.Dir + "/" + result.Name, result.Path);
+    EXPECT_EQ(std::string(result.Dir) + "/" + std::string(result.Name), result.Path);
   }
   EXPECT_EQ(logLines.back(), "Search done: 5 results");
 }

@@ -1,0 +1,32 @@
+#include "core/search_results.h"
+
+#include <cstring>
+
+namespace lintrove {
+
+SearchResults::SearchResults() : arena_(std::make_unique<std::pmr::monotonic_buffer_resource>()) {}
+
+SearchResults::SearchResults(std::initializer_list<SearchResult> records) : SearchResults() {
+  reserve(records.size());
+  for (const SearchResult& record : records) addCopy(record);
+}
+
+SearchResults::SearchResults(SearchResults&&) noexcept = default;
+SearchResults& SearchResults::operator=(SearchResults&&) noexcept = default;
+SearchResults::~SearchResults() = default;
+
+void SearchResults::holdOutput(CapturedOutput output) { outputs_.push_back(std::move(output)); }
+
+std::string_view SearchResults::keepText(std::string_view text) {
+  if (text.empty()) return {};
+  char* copy = static_cast<char*>(arena_->allocate(text.size(), 1));
+  std::memcpy(copy, text.data(), text.size());
+  return {copy, text.size()};
+}
+
+void SearchResults::addCopy(const SearchResult& record) {
+  records_.push_back({keepText(record.Path), keepText(record.Name), keepText(record.Dir),
+                      keepText(record.Snippet)});
+}
+
+}  // namespace lintrove

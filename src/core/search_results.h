@@ -1,0 +1,57 @@
+#pragma once
+// The records of one search. Their texts are views: into the search tool's
+// captured output where a text appears there as it is, otherwise into an arena
+// the list owns. A large answer thus costs no allocation per record.
+#include <cstddef>
+#include <initializer_list>
+#include <memory>
+#include <memory_resource>
+#include <string_view>
+#include <vector>
+
+#include "core/child_process.h"
+
+namespace lintrove {
+
+struct SearchResult {
+  std::string_view Path;     // as the search tool printed it
+  std::string_view Name;     // last element of Path
+  std::string_view Dir;      // Path without its last element, cleaned
+  std::string_view Snippet;  // first matching line, trimmed; empty for a file-name hit
+};
+
+class SearchResults {
+ public:
+  SearchResults();
+  // Records whose texts are copied in; for answers made up elsewhere.
+  SearchResults(std::initializer_list<SearchResult> records);
+  SearchResults(SearchResults&&) noexcept;
+  SearchResults& operator=(SearchResults&&) noexcept;
+  ~SearchResults();
+
+  // Keeps `output` for as long as the list lives, so records may view it.
+  void holdOutput(CapturedOutput output);
+  // A copy of `text` that lives as long as the list.
+  std::string_view keepText(std::string_view text);
+  void reserve(std::size_t records) { records_.reserve(records); }
+  // The record's texts must be views into held output, kept text or constants.
+  void addViews(const SearchResult& record) { records_.push_back(record); }
+  // Copies the texts in.
+  void addCopy(const SearchResult& record);
+
+  std::size_t size() const { return records_.size(); }
+  bool empty() const { return records_.empty(); }
+  const SearchResult& operator[](std::size_t i) const { return records_[i]; }
+  const SearchResult& at(std::size_t i) const { return records_.at(i); }
+  const SearchResult& front() const { return records_.front(); }
+  std::vector<SearchResult>::const_iterator begin() const { return records_.begin(); }
+  std::vector<SearchResult>::const_iterator end() const { return records_.end(); }
+
+ private:
+  std::vector<SearchResult> records_;
+  std::vector<CapturedOutput> outputs_;
+  // Behind a pointer so that moving the list leaves the texts where they are.
+  std::unique_ptr<std::pmr::monotonic_buffer_resource> arena_;
+};
+
+}  // namespace lintrove
