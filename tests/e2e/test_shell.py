@@ -14,6 +14,7 @@ import re
 import signal
 import subprocess
 import threading
+import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from pathlib import Path
 
@@ -59,7 +60,7 @@ def test_page_files_are_served_with_the_bridge_in_place_first(launch, sandbox):
     assert files["/early.js"]["status"] == 200
     assert files["/early.js"]["type"] == "text/javascript; charset=utf-8"
     assert files["/style.css"]["type"] == "text/css; charset=utf-8"
-    for path in ("/missing.txt", "/deeper/", "/..%2fprobe.js", "/__bridge/zzz/0"):
+    for path in ("/missing.txt", "/deeper/", "/..%2fprobe.js"):
         assert files[path]["status"] == 404, path
 
 
@@ -230,15 +231,41 @@ def test_shown_window_is_centred_on_top_and_has_the_keyboard(launch, sandbox):
                what="keyboard focus in the window")
 
 
+class _HeldImage(BaseHTTPRequestHandler):
+    release = threading.Event()
+
+    def do_GET(self):  # noqa: N802 (http.server's name)
+        _HeldImage.release.wait(30)
+        body = bytes.fromhex("47494638396101000100800000000000ffffff21f90401000000002c00000000010001000002024401003b")
+        self.send_response(200)
+        self.send_header("Content-Type", "image/gif")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def log_message(self, *args):
+        pass
+
+
 def test_window_asked_for_while_the_page_loads_appears_once_it_has_loaded(launch, sandbox):
-    app = launch_probe(launch, sandbox, "--show", "--path", "/slow.html",
-                       LINTROVE_PROBE_DELAYS=json.dumps({"slow-load": 2000}))
-    probe_report(app, "loading")
-    # An image of the page holds its load for two seconds: no empty window meanwhile.
-    assert not app.is_viewable()
-    app.wait_viewable()
-    wait_until(lambda: app.sandbox.run("xdotool", "getwindowfocus").stdout.strip() == app.window_id(),
-               what="keyboard focus in the window")
+    _HeldImage.release.clear()
+    server = ThreadingHTTPServer(("127.0.0.1", 0), _HeldImage)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    try:
+        image = f"http://127.0.0.1:{server.server_address[1]}/held.gif"
+        app = launch_probe(launch, sandbox, "--show", "--path", "/slow.html?image=" + image)
+        probe_report(app, "loading")
+        # An image of the page holds its load: no empty window meanwhile.
+        time.sleep(1.0)
+        assert not app.is_viewable()
+        _HeldImage.release.set()
+        app.wait_viewable()
+        wait_until(lambda: app.sandbox.run("xdotool", "getwindowfocus").stdout.strip() == app.window_id(),
+                   what="keyboard focus in the window")
+    finally:
+        _HeldImage.release.set()
+        server.shutdown()
+        server.server_close()
 
 
 def test_page_is_loaded_again_when_its_web_process_dies(launch, sandbox):

@@ -65,7 +65,7 @@ std::optional<std::string> runDesktopShell(const ShellOptions& options) {
   // hold them while the process exits.
   auto* queue = new MainThreadQueue();
   auto* bridge = new BridgeTransport(*options.bridge, *queue, pageOrigin());
-  auto* scheme = new PageScheme(*pageRoot, *bridge);
+  auto* scheme = new PageScheme(*pageRoot);
 
   GtkWindow* window = createShellWindow(options.window);
   WebKitWebView* view = createPageView(options.window.transparent);

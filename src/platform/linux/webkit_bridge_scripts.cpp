@@ -8,14 +8,15 @@ namespace {
 
 // Calls leave the page world as window messages that only a script of this
 // window can send (event.source === window); frames of other origins cannot.
-// The outcome is fetched from our own scheme: the request stays open until the
-// call has finished. Long lists come in parts, one per animation frame, so the
-// page keeps painting while a big answer arrives.
+// The native side hands each outcome back to the receiver below, a part at a
+// time: a long list comes in parts, the next one sent once the page has had an
+// animation frame, so the page keeps painting while a big answer arrives.
 constexpr const char* kPageWorldScript = R"js(
 (() => {
   const METHODS = __METHODS__;
-  const ANSWERS = __ANSWER_PATH__;
+  const RECEIVER = __RECEIVER__;
   const TAG = '__lintroveBridgeCall';
+  const pending = new Map();
 
   const newCallId = () => {
     const bytes = new Uint8Array(16);
@@ -30,28 +31,35 @@ constexpr const char* kPageWorldScript = R"js(
       setTimeout(resolve, 250);
     });
 
-  const fetchPart = async (id, index) => {
-    const response = await fetch(ANSWERS + id + '/' + index, { cache: 'no-store' });
-    if (!response.ok) throw new Error('bridge answer ' + id + '/' + index + ': ' + response.status);
-    return response;
-  };
-
-  const settle = async (id) => {
-    const first = await fetchPart(id, 0);
-    const text = await first.text();
-    if (first.headers.get('X-Bridge-Outcome') === 'reject') throw JSON.parse(text);
-    const count = Number(first.headers.get('X-Bridge-Parts'));
-    const value = JSON.parse(text);
-    for (let index = 1; index < count; index += 1) {
-      await nextFrame();
-      const part = JSON.parse(await (await fetchPart(id, index)).text());
-      for (const item of part) value.push(item);
-    }
-    return value;
-  };
-
   // Every failure reaches the page as a rejection with a plain string.
   const asText = (reason) => (typeof reason === 'string' ? reason : String(reason && reason.message || reason));
+
+  // Takes one part of a call's outcome, a JSON text. The answer tells the
+  // native side whether to send the next part.
+  const receive = (id, index, count, outcome, text) => {
+    const call = pending.get(id);
+    if (!call) return false;
+    let value;
+    try {
+      value = JSON.parse(text);
+    } catch (error) {
+      pending.delete(id);
+      call.reject(asText(error));
+      return false;
+    }
+    if (outcome === 'reject') {
+      pending.delete(id);
+      call.reject(asText(value));
+      return false;
+    }
+    if (index === 0) call.value = value;
+    else for (const item of value) call.value.push(item);
+    if (index + 1 < count) return nextFrame().then(() => true);
+    pending.delete(id);
+    call.resolve(call.value);
+    return false;
+  };
+  Object.defineProperty(window, RECEIVER, { value: receive, writable: false, configurable: false, enumerable: false });
 
   const call = (method, args) => {
     const id = newCallId();
@@ -61,8 +69,10 @@ constexpr const char* kPageWorldScript = R"js(
     } catch (error) {
       return Promise.reject('error parsing arguments: ' + asText(error));
     }
-    window.postMessage({ [TAG]: message }, '*');
-    return settle(id).catch((reason) => Promise.reject(asText(reason)));
+    return new Promise((resolve, reject) => {
+      pending.set(id, { resolve, reject, value: null });
+      window.postMessage({ [TAG]: message }, '*');
+    });
   };
 
   const App = {};
@@ -109,7 +119,7 @@ std::string replaceAll(std::string text, const std::string& marker, const std::s
 std::string pageWorldBridgeScript(const std::vector<std::string>& methodNames) {
   std::string script =
       replaceAll(kPageWorldScript, "__METHODS__", nlohmann::json(methodNames).dump());
-  return replaceAll(std::move(script), "__ANSWER_PATH__", nlohmann::json(kBridgeAnswerPath).dump());
+  return replaceAll(std::move(script), "__RECEIVER__", nlohmann::json(kBridgeReceiverName).dump());
 }
 
 std::string isolatedWorldBridgeScript() {

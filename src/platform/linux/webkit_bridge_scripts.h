@@ -9,8 +9,8 @@ namespace lintrove {
 inline constexpr const char* kBridgeWorldName = "lintrove-bridge";
 // Name of the message handler inside that world.
 inline constexpr const char* kBridgeHandlerName = "lintroveBridge";
-// Address path below which the page fetches call outcomes.
-inline constexpr const char* kBridgeAnswerPath = "/__bridge/";
+// Name of the page's function that takes the parts of call outcomes.
+inline constexpr const char* kBridgeReceiverName = "__lintroveBridgeReceive";
 
 // For the page's own world: defines window.lintrove.App with one function per method.
 std::string pageWorldBridgeScript(const std::vector<std::string>& methodNames);

@@ -1,7 +1,5 @@
 #include "platform/linux/webkit_bridge_transport.h"
 
-#include <algorithm>
-#include <charconv>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -9,13 +7,12 @@
 #include <utility>
 
 #include "platform/linux/webkit_bridge_scripts.h"
-#include "platform/linux/webkit_uri_response.h"
 
 namespace lintrove {
 
 namespace {
 
-constexpr const char* kJsonType = "application/json; charset=utf-8";
+constexpr auto kReplaceInvalidUtf8 = nlohmann::json::error_handler_t::replace;
 
 }  // namespace
 
@@ -88,13 +85,19 @@ void BridgeTransport::accept(const std::string& envelope) {
   startCall(std::move(*request));
 }
 
+// One call's outcome on its way to the page.
+struct BridgeTransport::Delivery {
+  BridgeTransport* transport;
+  std::string id;
+  BridgeOutcome outcome;
+  std::size_t next = 0;  // index of the part to send
+};
+
 void BridgeTransport::startCall(BridgeRequest request) {
-  Answer& answer = answers_[request.id];
-  if (answer.started) {
+  if (!startedIds_.insert(request.id).second) {
     std::cerr << "Dropped a bridge call that reuses the id " << request.id << '\n';
     return;
   }
-  answer.started = true;
   std::thread([this, request = std::move(request)] {
     std::ostringstream diagnostics;
     BridgeOutcome outcome = table_.call(request.method, request.argumentsJson, diagnostics);
@@ -107,69 +110,46 @@ void BridgeTransport::startCall(BridgeRequest request) {
 void BridgeTransport::finishCall(const std::string& id, BridgeOutcome outcome) {
   // Every resolved call carries a value, if only null.
   if (!outcome.rejection && outcome.parts.empty()) outcome.parts.push_back("null");
-  Answer& answer = answers_[id];
-  answer.served.assign(outcome.rejection ? 1 : outcome.parts.size(), false);
-  answer.outcome = std::move(outcome);
-  auto waiting = std::exchange(answer.waiting, {});
-  for (auto& [part, request] : waiting) {
-    // servePart may erase the entry once the last part is out.
-    auto found = answers_.find(id);
-    if (found == answers_.end()) {
-      finishSchemeRequestNotFound(request);
-    } else {
-      servePart(id, found->second, part, request);
-    }
-    g_object_unref(request);
-  }
+  sendPart(std::make_unique<Delivery>(Delivery{this, id, std::move(outcome)}));
 }
 
-void BridgeTransport::serveAnswer(WebKitURISchemeRequest* request, std::string_view idAndPart) {
-  const std::size_t slash = idAndPart.find('/');
-  std::size_t part = 0;
-  const std::string_view partText =
-      slash == std::string_view::npos ? std::string_view() : idAndPart.substr(slash + 1);
-  const auto [end, error] =
-      std::from_chars(partText.data(), partText.data() + partText.size(), part);
-  const std::string id(idAndPart.substr(0, slash));
-  if (!isBridgeCallId(id) || partText.empty() || error != std::errc() ||
-      end != partText.data() + partText.size()) {
-    finishSchemeRequestNotFound(request);
-    return;
-  }
-  Answer& answer = answers_[id];
-  if (!answer.outcome) {
-    // The call is still running (or its message has not arrived yet): hold the request.
-    if (answer.waiting.contains(part)) {
-      finishSchemeRequestNotFound(request);
-      return;
-    }
-    answer.waiting.emplace(part, WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)));
-    return;
-  }
-  servePart(id, answer, part, request);
+void BridgeTransport::sendPart(std::unique_ptr<Delivery> delivery) {
+  const BridgeOutcome& outcome = delivery->outcome;
+  const bool rejected = outcome.rejection.has_value();
+  const std::size_t count = rejected ? 1 : outcome.parts.size();
+  std::string text =
+      rejected ? nlohmann::json(*outcome.rejection).dump(-1, ' ', false, kReplaceInvalidUtf8)
+               : std::exchange(delivery->outcome.parts[delivery->next], {});
+  GVariantDict arguments;
+  g_variant_dict_init(&arguments, nullptr);
+  g_variant_dict_insert(&arguments, "id", "s", delivery->id.c_str());
+  g_variant_dict_insert(&arguments, "index", "i", static_cast<gint32>(delivery->next));
+  g_variant_dict_insert(&arguments, "count", "i", static_cast<gint32>(count));
+  g_variant_dict_insert(&arguments, "outcome", "s", rejected ? "reject" : "resolve");
+  g_variant_dict_insert(&arguments, "text", "s", text.c_str());
+  text = {};
+  ++delivery->next;
+  const std::string body =
+      std::string("return window.") + kBridgeReceiverName + "(id, index, count, outcome, text);";
+  WebKitWebView* view = delivery->transport->view_;
+  webkit_web_view_call_async_javascript_function(
+      view, body.c_str(), static_cast<gssize>(body.size()), g_variant_dict_end(&arguments), nullptr,
+      nullptr, nullptr, &BridgeTransport::onPartTaken, delivery.release());
 }
 
-void BridgeTransport::servePart(const std::string& id, Answer& answer, std::size_t part,
-                                WebKitURISchemeRequest* request) {
-  BridgeOutcome& outcome = *answer.outcome;
-  const std::size_t count = answer.served.size();
-  if (part >= count || answer.served[part]) {
-    finishSchemeRequestNotFound(request);
-    return;
-  }
-  answer.served[part] = true;
-  if (outcome.rejection) {
-    finishSchemeRequest(request, 200, kJsonType,
-                        takeIntoBytes(nlohmann::json(*outcome.rejection).dump()),
-                        {{"X-Bridge-Outcome", "reject"}, {"X-Bridge-Parts", "1"}});
+void BridgeTransport::onPartTaken(GObject* view, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<Delivery> delivery(static_cast<Delivery*>(data));
+  GError* error = nullptr;
+  JSCValue* more =
+      webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  // A page that was reloaded meanwhile no longer waits for the call.
+  const bool wanted = more != nullptr && jsc_value_is_boolean(more) && jsc_value_to_boolean(more);
+  if (more != nullptr) g_object_unref(more);
+  g_clear_error(&error);
+  if (wanted && delivery->next < delivery->outcome.parts.size()) {
+    sendPart(std::move(delivery));
   } else {
-    // Each part goes out once; the response takes the text over without a copy.
-    finishSchemeRequest(
-        request, 200, kJsonType, takeIntoBytes(std::move(outcome.parts[part])),
-        {{"X-Bridge-Outcome", "resolve"}, {"X-Bridge-Parts", std::to_string(count)}});
-  }
-  if (std::find(answer.served.begin(), answer.served.end(), false) == answer.served.end()) {
-    answers_.erase(id);
+    delivery->transport->startedIds_.erase(delivery->id);
   }
 }
 

@@ -1,17 +1,14 @@
 #pragma once
 // Carries bridge calls between the page and the method table: call messages
 // arrive through a script message handler in an isolated world; each call runs
-// on a thread of its own; the page fetches the outcome from our scheme, the
-// request held open until the call has finished.
+// on a thread of its own; its outcome goes back to the page's receiver one
+// part at a time, each part a single message to the web process.
 #include <webkit2/webkit2.h>
 
 #include <cstddef>
-#include <map>
 #include <memory>
-#include <optional>
 #include <string>
-#include <string_view>
-#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/bridge_contract.h"
@@ -28,30 +25,22 @@ class BridgeTransport {
   // Adds the bridge scripts and the message handler; `view` tells whose page calls.
   void attach(WebKitUserContentManager* manager, WebKitWebView* view);
 
-  // Serves "<call id>/<part>" below the answer path (main thread).
-  void serveAnswer(WebKitURISchemeRequest* request, std::string_view idAndPart);
-
  private:
-  struct Answer {
-    bool started = false;
-    std::optional<BridgeOutcome> outcome;
-    std::map<std::size_t, WebKitURISchemeRequest*> waiting;  // held open, one ref each
-    std::vector<bool> served;
-  };
+  struct Delivery;
 
   static void onMessage(WebKitUserContentManager* manager, WebKitJavascriptResult* message,
                         gpointer self);
   void accept(const std::string& envelope);
   void startCall(BridgeRequest request);
   void finishCall(const std::string& id, BridgeOutcome outcome);
-  void servePart(const std::string& id, Answer& answer, std::size_t part,
-                 WebKitURISchemeRequest* request);
+  static void sendPart(std::unique_ptr<Delivery> delivery);
+  static void onPartTaken(GObject* view, GAsyncResult* result, gpointer delivery);
 
   const BridgeTable& table_;
   MainThreadQueue& queue_;
   const std::string pageOrigin_;
   WebKitWebView* view_ = nullptr;
-  std::unordered_map<std::string, Answer> answers_;  // main thread only
+  std::unordered_set<std::string> startedIds_;  // calls not yet answered in full; main thread only
 };
 
 // "scheme://host[:port]" of an address, or the address itself when it has no host.

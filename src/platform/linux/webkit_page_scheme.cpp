@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/page_tree.h"
-#include "platform/linux/webkit_bridge_scripts.h"
+#include "platform/linux/webkit_bridge_transport.h"
 #include "platform/linux/webkit_uri_response.h"
 
 namespace lintrove {
@@ -32,8 +32,7 @@ void collectResourceFiles(const std::string& folder, const std::string& prefix,
 
 std::string pageOrigin() { return std::string(kPageScheme) + "://" + kPageHost; }
 
-PageScheme::PageScheme(std::string pageRoot, BridgeTransport& bridge)
-    : pageRoot_(std::move(pageRoot)), bridge_(bridge) {}
+PageScheme::PageScheme(std::string pageRoot) : pageRoot_(std::move(pageRoot)) {}
 
 std::optional<std::string> PageScheme::locatePageRoot(const std::string& treePath) {
   std::vector<std::string> files;
@@ -64,11 +63,6 @@ void PageScheme::serve(WebKitURISchemeRequest* request) {
   }
   const std::string path = decoded;
   g_free(decoded);
-  const std::string_view answers = kBridgeAnswerPath;
-  if (path.starts_with(answers)) {
-    bridge_.serveAnswer(request, std::string_view(path).substr(answers.size()));
-    return;
-  }
   const std::optional<PageFileRequest> file = classifyPagePath(path);
   if (!file) {
     finishSchemeRequestNotFound(request);

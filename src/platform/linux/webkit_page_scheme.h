@@ -1,13 +1,10 @@
 #pragma once
 // Serves the embedded page under our own URI scheme: the index document, the
-// other page files with fitting content types, 404 for anything else, and the
-// bridge's call outcomes below their own path.
+// other page files with fitting content types, 404 for anything else.
 #include <webkit2/webkit2.h>
 
 #include <optional>
 #include <string>
-
-#include "platform/linux/webkit_bridge_transport.h"
 
 namespace lintrove {
 
@@ -19,7 +16,7 @@ std::string pageOrigin();
 
 class PageScheme {
  public:
-  PageScheme(std::string pageRoot, BridgeTransport& bridge);
+  explicit PageScheme(std::string pageRoot);
 
   // Finds the folder of the embedded tree `treePath` that holds the index
   // document; nothing when the tree has none.
@@ -33,7 +30,6 @@ class PageScheme {
   void serveResource(WebKitURISchemeRequest* request, const std::string& relative);
 
   const std::string pageRoot_;
-  BridgeTransport& bridge_;
 };
 
 }  // namespace lintrove

@@ -18,7 +18,7 @@ const scenarios = {
                index: text.includes('<title>probe</title>') };
     };
     const paths = ['/', '/index.html', '/deeper/index.html', '/early.js', '/style.css', '/missing.txt',
-                   '/deeper/', '/%2e%2e/index.html', '/..%2fprobe.js', '/__bridge/zzz/0'];
+                   '/deeper/', '/%2e%2e/index.html', '/..%2fprobe.js'];
     const results = {};
     for (const path of paths) results[path] = await get(path);
     report('files', results);
