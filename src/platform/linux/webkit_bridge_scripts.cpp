@@ -9,8 +9,9 @@ namespace {
 // Calls leave the page world as window messages that only a script of this
 // window can send (event.source === window); frames of other origins cannot.
 // The native side hands each outcome back to the receiver below, a part at a
-// time: a long list comes in parts, the next one sent once the page has had an
-// animation frame, so the page keeps painting while a big answer arrives.
+// time: a long list comes in parts, and once taking them in has kept the page
+// busy for a while the next one waits for an animation frame, so the page
+// keeps painting while a big answer arrives.
 constexpr const char* kPageWorldScript = R"js(
 (() => {
   const METHODS = __METHODS__;
@@ -34,11 +35,16 @@ constexpr const char* kPageWorldScript = R"js(
   // Every failure reaches the page as a rejection with a plain string.
   const asText = (reason) => (typeof reason === 'string' ? reason : String(reason && reason.message || reason));
 
+  // Parts follow each other at once while the page has spent less than this
+  // on a call since its last frame; past it, the page paints a frame first.
+  const BUSY_BUDGET_MS = 40;
+
   // Takes one part of a call's outcome, a JSON text. The answer tells the
   // native side whether to send the next part.
   const receive = (id, index, count, outcome, text) => {
     const call = pending.get(id);
     if (!call) return false;
+    if (call.busySince === null) call.busySince = performance.now();
     let value;
     try {
       value = JSON.parse(text);
@@ -54,7 +60,13 @@ constexpr const char* kPageWorldScript = R"js(
     }
     if (index === 0) call.value = value;
     else for (const item of value) call.value.push(item);
-    if (index + 1 < count) return nextFrame().then(() => true);
+    if (index + 1 < count) {
+      if (performance.now() - call.busySince < BUSY_BUDGET_MS) return true;
+      return nextFrame().then(() => {
+        call.busySince = null;
+        return true;
+      });
+    }
     pending.delete(id);
     call.resolve(call.value);
     return false;
@@ -70,7 +82,7 @@ constexpr const char* kPageWorldScript = R"js(
       return Promise.reject('error parsing arguments: ' + asText(error));
     }
     return new Promise((resolve, reject) => {
-      pending.set(id, { resolve, reject, value: null });
+      pending.set(id, { resolve, reject, value: null, busySince: null });
       window.postMessage({ [TAG]: message }, '*');
     });
   };
