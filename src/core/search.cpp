@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <future>
 #include <memory_resource>
 #include <unordered_set>
@@ -82,6 +81,15 @@ void forEachLine(std::string_view output, Visit visit) {
   }
 }
 
+std::size_t countLines(std::string_view output) {
+  std::size_t lines = 0;
+  for (std::size_t at = output.find('\n'); at != std::string_view::npos;
+       at = output.find('\n', at + 1)) {
+    ++lines;
+  }
+  return lines;
+}
+
 void addHit(std::string_view path, std::string_view snippet, ReportedPaths& reported,
             SearchResults& results) {
   if (!reported.insert(path).second) return;
@@ -148,7 +156,7 @@ SearchAnswer Search(std::string_view query, std::string_view folder, const Searc
 
   // Every name hit is one line of the listing; reserving for all of them keeps
   // the list from being moved while it grows, and untouched room costs nothing.
-  const std::size_t listed = std::count(names.out.view().begin(), names.out.view().end(), '\n');
+  const std::size_t listed = countLines(names.out.view());
   results.reserve(listed + 64);
   reported.reserve(listed + 64);
   collectNameHits(names.out.view(), loweredQuery, reported, results);

@@ -1,6 +1,8 @@
 #include "core/search_json.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "core/unicode_text.h"
@@ -21,12 +23,33 @@ constexpr std::array<bool, 256> kPlainBytes = [] {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 
+// End of the run of plain bytes that starts at `at`. Eight bytes are tested at
+// a time while none of them needs care: most text is plain, and a byte at a
+// time costs as much as the rest of the encoding.
+std::size_t plainRunEnd(std::string_view text, std::size_t at) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  // Non-zero when some byte of `word` is below `limit` (at most 0x80).
+  const auto anyBelow = [](std::uint64_t word, std::uint64_t limit) {
+    return (word - kOnes * limit) & ~word & kHighBits;
+  };
+  for (; at + sizeof(std::uint64_t) <= text.size(); at += sizeof(std::uint64_t)) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data() + at, sizeof word);
+    const std::uint64_t special = (word & kHighBits) | anyBelow(word, 0x20) |
+                                  anyBelow(word ^ (kOnes * '"'), 1) |
+                                  anyBelow(word ^ (kOnes * '\\'), 1);
+    if (special != 0) break;
+  }
+  while (at < text.size() && kPlainBytes[static_cast<unsigned char>(text[at])]) ++at;
+  return at;
+}
+
 void appendJsonString(std::string& out, std::string_view text) {
   out += '"';
   std::size_t at = 0;
   while (at < text.size()) {
-    std::size_t run = at;
-    while (run < text.size() && kPlainBytes[static_cast<unsigned char>(text[run])]) ++run;
+    const std::size_t run = plainRunEnd(text, at);
     out.append(text.data() + at, run - at);
     at = run;
     if (at == text.size()) break;

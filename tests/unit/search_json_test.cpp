@@ -39,6 +39,24 @@ TEST(SearchJson, EscapesControlsAndReplacesInvalidUtf8) {
   EXPECT_NE(text.find(R"(\u0001\u001f)"), std::string::npos);
 }
 
+// Plain text is copied eight bytes at a time: a byte that needs care must be
+// seen wherever it falls within such a block.
+TEST(SearchJson, EveryByteThatNeedsCareIsSeenAtEveryOffset) {
+  using namespace std::string_literals;
+  const std::vector<std::string> careful = {"\0"s, "\x01", "\n", "\x1f", "\"", "\\", "\xc3\xa9"};
+  for (const std::string& special : careful) {
+    for (std::size_t offset = 0; offset < 20; ++offset) {
+      std::string snippet(20, 'x');
+      snippet.replace(offset, 1, special);
+      const std::string text =
+          encodeSearchAnswer(SearchResults{{"/h/a", "a", "/h", snippet}}).front();
+      EXPECT_EQ(ordered_json::parse(text)[0]["snippet"], snippet)
+          << "byte " << static_cast<int>(static_cast<unsigned char>(special[0])) << " at "
+          << offset;
+    }
+  }
+}
+
 TEST(SearchJson, SplitsLargeListsIntoArraysThatConcatenateToTheWhole) {
   SearchAnswer records = SearchResults{};
   for (int i = 0; i < 500; ++i) {
