@@ -282,7 +282,10 @@ class Bench:
                 f"200,000 records: longest gap between frames while the search runs {waiting:.0f} ms, "
                 f"while the answer is taken in and drawn {taking_in:.0f} ms",
                 f"200,000 records: RSS/PSS MiB of all processes before {mib['before']}, with the list "
-                f"{mib['loaded']}, after Escape cleared it {mib['cleared']} (10 s), {mib['later']} (30 s)"]
+                f"{mib['loaded']}, after Escape cleared it {mib['cleared']} (10 s), {mib['later']} (30 s)",
+                "200,000 records: RSS MiB by process, before / with the list / 30 s after clearing: " + ", ".join(
+                    f"{name} {before.get(name, (0, 0))[0] // 1024}/{loaded.get(name, (0, 0))[0] // 1024}/"
+                    f"{cleared_later.get(name, (0, 0))[0] // 1024}" for name in sorted(loaded))]
 
 
 def search_hits(home: Path, query: str) -> int:

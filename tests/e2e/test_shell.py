@@ -106,6 +106,29 @@ def test_calls_answer_in_the_order_they_finish(launch, sandbox):
     assert [method for method, _ in bridge_calls(app)] == ["Search", "Search"]
 
 
+def resident_kib(app) -> int:
+    """Resident memory of the executable that `app` runs (under `timeout`)."""
+    child = int(Path(f"/proc/{app.proc.pid}/task/{app.proc.pid}/children").read_text().split()[0])
+    status = Path(f"/proc/{child}/status").read_text()
+    return int(re.search(r"^VmRSS:\s+(\d+)", status, re.M).group(1))
+
+
+def test_big_answers_arrive_whole_and_leave_nothing_behind(launch, sandbox):
+    # Each answer of 50,000 records crosses in several parts; a part's text
+    # kept by the native side after delivery would add up over the rounds.
+    rounds = 12
+    app = launch_probe(launch, sandbox, "--show", "--path", f"/?sizes=50000&rounds={rounds}#bench",
+                       LINTROVE_PROBE_SYNTHETIC_SEARCH="1")
+    wait_until(lambda: len(probe_reports(app, "bench", timeout=60)) >= 2, timeout=60, what="two answers")
+    early = resident_kib(app)
+    probe_report(app, "bench-done", timeout=120)
+    grown_mib = (resident_kib(app) - early) / 1024
+
+    answers = probe_reports(app, "bench")
+    assert [answer["records"] for answer in answers] == [50000] * rounds
+    assert grown_mib < 30, f"the probe grew by {grown_mib:.0f} MiB over {rounds - 2} answers"
+
+
 def test_folder_dialog_holds_only_its_own_call(launch, sandbox):
     app = launch_probe(launch, sandbox, "--path", "/#dialog")
     assert probe_report(app, "search-during-dialog") == {"resolved": []}

@@ -132,9 +132,13 @@ void BridgeTransport::sendPart(std::unique_ptr<Delivery> delivery) {
   const std::string body =
       std::string("return window.") + kBridgeReceiverName + "(id, index, count, outcome, text);";
   WebKitWebView* view = delivery->transport->view_;
+  // WebKit reads the arguments without taking the floating reference, which
+  // would leave every part's text behind: hold it here and drop it after.
+  GVariant* argumentsVariant = g_variant_ref_sink(g_variant_dict_end(&arguments));
   webkit_web_view_call_async_javascript_function(
-      view, body.c_str(), static_cast<gssize>(body.size()), g_variant_dict_end(&arguments), nullptr,
-      nullptr, nullptr, &BridgeTransport::onPartTaken, delivery.release());
+      view, body.c_str(), static_cast<gssize>(body.size()), argumentsVariant, nullptr, nullptr,
+      nullptr, &BridgeTransport::onPartTaken, delivery.release());
+  g_variant_unref(argumentsVariant);
 }
 
 void BridgeTransport::onPartTaken(GObject* view, GAsyncResult* result, gpointer data) {
