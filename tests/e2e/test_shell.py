@@ -139,21 +139,25 @@ def test_folder_dialog_holds_only_its_own_call(launch, sandbox):
     assert probe_report(app, "dialog") == {"resolved": ""}
 
 
-class _ForeignSite(BaseHTTPRequestHandler):
-    requests: list[str] = []
-
-    def do_GET(self):  # noqa: N802 (http.server's name)
-        _ForeignSite.requests.append(self.path)
-        body = (b"<script>try { window.lintrove.App.Search('FROM-FOREIGN', ''); } catch (e) {}"
-                b"try { window.webkit.messageHandlers.lintroveBridge.postMessage('{}'); } catch (e) {}</script>")
+class _QuietHandler(BaseHTTPRequestHandler):
+    def send_body(self, content_type: str, body: bytes):
         self.send_response(200)
-        self.send_header("Content-Type", "text/html")
+        self.send_header("Content-Type", content_type)
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         self.wfile.write(body)
 
     def log_message(self, *args):
         pass
+
+
+class _ForeignSite(_QuietHandler):
+    requests: list[str] = []
+
+    def do_GET(self):  # noqa: N802 (http.server's name)
+        _ForeignSite.requests.append(self.path)
+        self.send_body("text/html", b"<script>try { window.lintrove.App.Search('FROM-FOREIGN', ''); } catch (e) {}"
+                       b"try { window.webkit.messageHandlers.lintroveBridge.postMessage('{}'); } catch (e) {}</script>")
 
 
 @pytest.fixture
@@ -254,20 +258,13 @@ def test_shown_window_is_centred_on_top_and_has_the_keyboard(launch, sandbox):
                what="keyboard focus in the window")
 
 
-class _HeldImage(BaseHTTPRequestHandler):
+class _HeldImage(_QuietHandler):
     release = threading.Event()
 
     def do_GET(self):  # noqa: N802 (http.server's name)
         _HeldImage.release.wait(30)
-        body = bytes.fromhex("47494638396101000100800000000000ffffff21f90401000000002c00000000010001000002024401003b")
-        self.send_response(200)
-        self.send_header("Content-Type", "image/gif")
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
-
-    def log_message(self, *args):
-        pass
+        self.send_body("image/gif", bytes.fromhex(
+            "47494638396101000100800000000000ffffff21f90401000000002c00000000010001000002024401003b"))
 
 
 def test_window_asked_for_while_the_page_loads_appears_once_it_has_loaded(launch, sandbox):
