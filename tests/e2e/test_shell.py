@@ -125,7 +125,7 @@ def test_big_answers_arrive_whole_and_leave_nothing_behind(launch, sandbox):
     grown_mib = (resident_kib(app) - early) / 1024
 
     answers = probe_reports(app, "bench")
-    assert [answer["records"] for answer in answers] == [50000] * rounds
+    assert [(answer["records"], answer["inOrder"]) for answer in answers] == [(50000, True)] * rounds
     assert grown_mib < 30, f"the probe grew by {grown_mib:.0f} MiB over {rounds - 2} answers"
 
 

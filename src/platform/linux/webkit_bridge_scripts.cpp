@@ -8,9 +8,8 @@ namespace {
 
 // Calls leave the page world as window messages that only a script of this
 // window can send (event.source === window); frames of other origins cannot.
-// The native side hands each outcome back to the receiver below, a part at a
-// time: a long list comes in parts, and once taking them in has kept the page
-// busy for a while the next one waits for an animation frame, so the page
+// The native side hands each outcome back to the receiver below: a long list
+// comes in parts, which the page queues and takes in between its frames, so it
 // keeps painting while a big answer arrives.
 constexpr const char* kPageWorldScript = R"js(
 (() => {
@@ -35,41 +34,61 @@ constexpr const char* kPageWorldScript = R"js(
   // Every failure reaches the page as a rejection with a plain string.
   const asText = (reason) => (typeof reason === 'string' ? reason : String(reason && reason.message || reason));
 
-  // Parts follow each other at once while the page has spent less than this
-  // on a call since its last frame; past it, the page paints a frame first.
+  // Parts are taken in one after another while the page has spent less than
+  // this on a call since its last frame; past it, the page paints a frame first.
   const BUSY_BUDGET_MS = 40;
 
-  // Takes one part of a call's outcome, a JSON text. The answer tells the
-  // native side whether to send the next part.
-  const receive = (id, index, count, outcome, text) => {
-    const call = pending.get(id);
-    if (!call) return false;
-    if (call.busySince === null) call.busySince = performance.now();
-    let value;
-    try {
-      value = JSON.parse(text);
-    } catch (error) {
-      pending.delete(id);
-      call.reject(asText(error));
-      return false;
-    }
-    if (outcome === 'reject') {
-      pending.delete(id);
-      call.reject(asText(value));
-      return false;
-    }
-    if (index === 0) call.value = value;
-    else for (const item of value) call.value.push(item);
-    if (index + 1 < count) {
-      if (performance.now() - call.busySince < BUSY_BUDGET_MS) return true;
-      return nextFrame().then(() => {
-        call.busySince = null;
-        return true;
-      });
+  // Parses the parts of a resolved call in order, as far as they have come.
+  const takeIn = async (id, call) => {
+    call.takingIn = true;
+    let busySince = performance.now();
+    while (call.taken < call.count) {
+      const text = call.texts[call.taken];
+      if (text === undefined) {
+        call.takingIn = false;  // the next part's arrival goes on from here
+        return;
+      }
+      call.texts[call.taken] = undefined;
+      let value;
+      try {
+        value = JSON.parse(text);
+      } catch (error) {
+        pending.delete(id);
+        call.reject(asText(error));
+        return;
+      }
+      if (call.taken === 0) call.value = value;
+      else for (const item of value) call.value.push(item);
+      call.taken += 1;
+      if (call.taken < call.count && performance.now() - busySince >= BUSY_BUDGET_MS) {
+        await nextFrame();
+        busySince = performance.now();
+      }
     }
     pending.delete(id);
     call.resolve(call.value);
-    return false;
+  };
+
+  // Takes one part of a call's outcome, a JSON text, and answers whether the
+  // call still wants the rest.
+  const receive = (id, index, count, outcome, text) => {
+    const call = pending.get(id);
+    if (!call) return false;
+    if (outcome === 'reject') {
+      pending.delete(id);
+      let reason;
+      try {
+        reason = JSON.parse(text);
+      } catch (error) {
+        reason = error;
+      }
+      call.reject(asText(reason));
+      return false;
+    }
+    call.count = count;
+    call.texts[index] = text;
+    if (!call.takingIn) takeIn(id, call);
+    return pending.get(id) === call;
   };
   Object.defineProperty(window, RECEIVER, { value: receive, writable: false, configurable: false, enumerable: false });
 
@@ -82,7 +101,7 @@ constexpr const char* kPageWorldScript = R"js(
       return Promise.reject('error parsing arguments: ' + asText(error));
     }
     return new Promise((resolve, reject) => {
-      pending.set(id, { resolve, reject, value: null, busySince: null });
+      pending.set(id, { resolve, reject, value: null, texts: [], count: 0, taken: 0, takingIn: false });
       window.postMessage({ [TAG]: message }, '*');
     });
   };

@@ -13,6 +13,7 @@ namespace lintrove {
 namespace {
 
 constexpr auto kReplaceInvalidUtf8 = nlohmann::json::error_handler_t::replace;
+constexpr std::size_t kPartsInFlight = 2;
 
 }  // namespace
 
@@ -90,7 +91,12 @@ struct BridgeTransport::Delivery {
   BridgeTransport* transport;
   std::string id;
   BridgeOutcome outcome;
-  std::size_t next = 0;  // index of the part to send
+  std::size_t next = 0;       // index of the part to send
+  std::size_t unsettled = 0;  // parts sent that the page has not yet reported taking
+  bool abandoned = false;     // the page no longer waits for the call
+
+  std::size_t count() const { return outcome.rejection ? 1 : outcome.parts.size(); }
+  bool allSent() const { return abandoned || next == count(); }
 };
 
 void BridgeTransport::startCall(BridgeRequest request) {
@@ -110,13 +116,19 @@ void BridgeTransport::startCall(BridgeRequest request) {
 void BridgeTransport::finishCall(const std::string& id, BridgeOutcome outcome) {
   // Every resolved call carries a value, if only null.
   if (!outcome.rejection && outcome.parts.empty()) outcome.parts.push_back("null");
-  sendPart(std::make_unique<Delivery>(Delivery{this, id, std::move(outcome)}));
+  auto delivery = std::make_shared<Delivery>(Delivery{this, id, std::move(outcome)});
+  // The page queues parts and takes them in between its own frames, so a part
+  // need not wait for the one before it to be taken in. A small number in
+  // flight keeps the page supplied without flooding its message queue, which
+  // it works through without painting.
+  for (std::size_t sent = 0; sent < kPartsInFlight && !delivery->allSent(); ++sent) {
+    sendPart(delivery);
+  }
 }
 
-void BridgeTransport::sendPart(std::unique_ptr<Delivery> delivery) {
+void BridgeTransport::sendPart(const std::shared_ptr<Delivery>& delivery) {
   const BridgeOutcome& outcome = delivery->outcome;
   const bool rejected = outcome.rejection.has_value();
-  const std::size_t count = rejected ? 1 : outcome.parts.size();
   std::string text =
       rejected ? nlohmann::json(*outcome.rejection).dump(-1, ' ', false, kReplaceInvalidUtf8)
                : std::exchange(delivery->outcome.parts[delivery->next], {});
@@ -124,36 +136,43 @@ void BridgeTransport::sendPart(std::unique_ptr<Delivery> delivery) {
   g_variant_dict_init(&arguments, nullptr);
   g_variant_dict_insert(&arguments, "id", "s", delivery->id.c_str());
   g_variant_dict_insert(&arguments, "index", "i", static_cast<gint32>(delivery->next));
-  g_variant_dict_insert(&arguments, "count", "i", static_cast<gint32>(count));
+  g_variant_dict_insert(&arguments, "count", "i", static_cast<gint32>(delivery->count()));
   g_variant_dict_insert(&arguments, "outcome", "s", rejected ? "reject" : "resolve");
   g_variant_dict_insert(&arguments, "text", "s", text.c_str());
   text = {};
   ++delivery->next;
+  ++delivery->unsettled;
   const std::string body =
       std::string("return window.") + kBridgeReceiverName + "(id, index, count, outcome, text);";
-  WebKitWebView* view = delivery->transport->view_;
   // WebKit reads the arguments without taking the floating reference, which
   // would leave every part's text behind: hold it here and drop it after.
   GVariant* argumentsVariant = g_variant_ref_sink(g_variant_dict_end(&arguments));
   webkit_web_view_call_async_javascript_function(
-      view, body.c_str(), static_cast<gssize>(body.size()), argumentsVariant, nullptr, nullptr,
-      nullptr, &BridgeTransport::onPartTaken, delivery.release());
+      delivery->transport->view_, body.c_str(), static_cast<gssize>(body.size()), argumentsVariant,
+      nullptr, nullptr, nullptr, &BridgeTransport::onPartTaken,
+      new std::shared_ptr<Delivery>(delivery));
   g_variant_unref(argumentsVariant);
 }
 
-void BridgeTransport::onPartTaken(GObject* view, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<Delivery> delivery(static_cast<Delivery*>(data));
+void BridgeTransport::onPartTaken(GObject* view, GAsyncResult* result, gpointer held) {
+  const std::unique_ptr<std::shared_ptr<Delivery>> owner(
+      static_cast<std::shared_ptr<Delivery>*>(held));
+  Delivery& delivery = **owner;
   GError* error = nullptr;
-  JSCValue* more =
+  JSCValue* taken =
       webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
-  // A page that was reloaded meanwhile no longer waits for the call.
-  const bool wanted = more != nullptr && jsc_value_is_boolean(more) && jsc_value_to_boolean(more);
-  if (more != nullptr) g_object_unref(more);
+  // A page that was reloaded meanwhile, or that has already failed the call,
+  // wants no more of it.
+  const bool wanted =
+      taken != nullptr && jsc_value_is_boolean(taken) && jsc_value_to_boolean(taken);
+  if (taken != nullptr) g_object_unref(taken);
   g_clear_error(&error);
-  if (wanted && delivery->next < delivery->outcome.parts.size()) {
-    sendPart(std::move(delivery));
-  } else {
-    delivery->transport->startedIds_.erase(delivery->id);
+  if (!wanted) delivery.abandoned = true;
+  --delivery.unsettled;
+  if (!delivery.allSent()) {
+    sendPart(*owner);
+  } else if (delivery.unsettled == 0) {
+    delivery.transport->startedIds_.erase(delivery.id);
   }
 }
 

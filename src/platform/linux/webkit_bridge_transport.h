@@ -1,8 +1,8 @@
 #pragma once
 // Carries bridge calls between the page and the method table: call messages
 // arrive through a script message handler in an isolated world; each call runs
-// on a thread of its own; its outcome goes back to the page's receiver one
-// part at a time, each part a single message to the web process.
+// on a thread of its own; its outcome goes back to the page's receiver in
+// parts, each part a single message to the web process.
 #include <webkit2/webkit2.h>
 
 #include <cstddef>
@@ -33,7 +33,7 @@ class BridgeTransport {
   void accept(const std::string& envelope);
   void startCall(BridgeRequest request);
   void finishCall(const std::string& id, BridgeOutcome outcome);
-  static void sendPart(std::unique_ptr<Delivery> delivery);
+  static void sendPart(const std::shared_ptr<Delivery>& delivery);
   static void onPartTaken(GObject* view, GAsyncResult* result, gpointer delivery);
 
   const BridgeTable& table_;

@@ -89,7 +89,9 @@ const scenarios = {
         const list = await App.Search(String(size), '');
         const resolvedAt = Date.now();
         running = false;
-        report('bench', { size, round, records: list.length, resolvedAt, longestGap: Math.round(longestGap) });
+        // Made-up record i is named "report-<i>.txt": the parts must arrive whole and in order.
+        const inOrder = list.every((record, index) => record.name === `report-${index}.txt`);
+        report('bench', { size, round, records: list.length, inOrder, resolvedAt, longestGap: Math.round(longestGap) });
         await new Promise((resolve) => setTimeout(resolve, 300));
       }
     }
