@@ -1,6 +1,5 @@
 import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { MagnifierIcon, CrossIcon, MagnifierMinusIcon } from './icons.jsx';
-import { MAX_DRAWN_ROWS } from './panelStore.js';
 import { ResultRow } from './ResultRow.jsx';
 import { UpdateNotice } from './UpdateNotice.jsx';
 import panelSheet from './panel.css?inline';
@@ -39,7 +38,7 @@ export function SearchPanel({ store }) {
     inputRef.current.focus();
   };
 
-  const { query, folder, results, activeIndex, loading, inputFocused, updateInfo } = state;
+  const { query, folder, results, resultCount, activeIndex, loading, inputFocused, updateInfo } = state;
 
   return (
     <>
@@ -85,14 +84,14 @@ export function SearchPanel({ store }) {
                   </button>
                 )}
               </div>
-              {results.length > 0 && (
+              {resultCount > 0 && (
                 <div class="results">
                   <div class="results-divider" />
                   <div class="section-label">
-                    FILES<span class="count-badge">{results.length}</span>
+                    FILES<span class="count-badge">{resultCount}</span>
                   </div>
                   <div class="results-list" ref={listRef}>
-                    {results.slice(0, MAX_DRAWN_ROWS).map((result, index) => (
+                    {results.map((result, index) => (
                       <ResultRow
                         key={result.path}
                         result={result}
@@ -105,7 +104,7 @@ export function SearchPanel({ store }) {
                   </div>
                 </div>
               )}
-              {query !== '' && results.length === 0 && !loading && (
+              {query !== '' && resultCount === 0 && !loading && (
                 <div class="empty-state">
                   <div class="empty-icon">
                     <MagnifierMinusIcon />

@@ -17,7 +17,10 @@ export class PanelStore {
   state = {
     query: '',
     folder: '',
+    // Only the rows that are drawn are kept, with the count of all: a long
+    // answer is let go as soon as it has arrived.
     results: [],
+    resultCount: 0,
     activeIndex: 0,
     loading: false,
     inputFocused: false,
@@ -66,7 +69,7 @@ export class PanelStore {
         bridge.HideWindow().catch(ignore);
         break;
       case 'Enter': {
-        const entry = this.#drawnResults()[this.state.activeIndex];
+        const entry = this.state.results[this.state.activeIndex];
         if (entry) bridge.OpenInFinder(entry.path).catch(ignore);
         // Searches the default folders at once, whatever folder is chosen.
         else this.#issueSearch(this.state.query);
@@ -97,13 +100,13 @@ export class PanelStore {
   }
 
   hoverRow(index) {
-    if (index < this.#drawnResults().length && index !== this.state.activeIndex) {
+    if (index < this.state.results.length && index !== this.state.activeIndex) {
       this.#update({ activeIndex: index });
     }
   }
 
   openRow(index) {
-    const entry = this.#drawnResults()[index];
+    const entry = this.state.results[index];
     if (entry) bridge.OpenInFinder(entry.path).catch(ignore);
   }
 
@@ -112,14 +115,10 @@ export class PanelStore {
     for (const listener of this.#listeners) listener(this.state);
   }
 
-  #drawnResults() {
-    return this.state.results.slice(0, MAX_DRAWN_ROWS);
-  }
-
   // Keeps the highlight on the drawn rows: the badge counts every result, but
   // only the first rows exist to be highlighted and revealed.
   #moveHighlight(step) {
-    const lastDrawn = Math.max(this.#drawnResults().length - 1, 0);
+    const lastDrawn = Math.max(this.state.results.length - 1, 0);
     const activeIndex = Math.min(Math.max(this.state.activeIndex + step, 0), lastDrawn);
     this.#update({ activeIndex, revealRequest: this.state.revealRequest + 1 });
   }
@@ -139,7 +138,7 @@ export class PanelStore {
     const { query, folder } = this.state;
     if (isBlank(query)) {
       this.#latestSearch++;
-      this.#update({ results: [], loading: false });
+      this.#update({ results: [], resultCount: 0, loading: false });
       return;
     }
     this.#delayTimer = setTimeout(() => {
@@ -157,8 +156,10 @@ export class PanelStore {
       .catch(() => null)
       .then((answer) => {
         if (search !== this.#latestSearch) return;
+        const list = Array.isArray(answer) ? answer : [];
         this.#update({
-          results: Array.isArray(answer) ? answer : [],
+          results: list.slice(0, MAX_DRAWN_ROWS),
+          resultCount: list.length,
           activeIndex: 0,
           loading: false,
           revealRequest: this.state.revealRequest + 1,
