@@ -19,7 +19,7 @@ namespace lintrove {
 
 // Long lists travel to the page in parts of about this size, so that neither
 // side handles one huge text at once.
-inline constexpr std::size_t kBridgePartBytes = 1 << 20;
+inline constexpr std::size_t kBridgePartBytes = 1 << 19;
 
 // The settled state of one call: a rejection text, or the value as JSON. A
 // value is one JSON text, or for a long list several JSON arrays whose

@@ -36,7 +36,7 @@ constexpr const char* kPageWorldScript = R"js(
 
   // Parts are taken in one after another while the page has spent less than
   // this on a call since its last frame; past it, the page paints a frame first.
-  const BUSY_BUDGET_MS = 40;
+  const BUSY_BUDGET_MS = 25;
 
   // Parses the parts of a resolved call in order, as far as they have come.
   const takeIn = async (id, call) => {
