@@ -81,15 +81,6 @@ void forEachLine(std::string_view output, Visit visit) {
   }
 }
 
-std::size_t countLines(std::string_view output) {
-  std::size_t lines = 0;
-  for (std::size_t at = output.find('\n'); at != std::string_view::npos;
-       at = output.find('\n', at + 1)) {
-    ++lines;
-  }
-  return lines;
-}
-
 void addHit(std::string_view path, std::string_view snippet, ReportedPaths& reported,
             SearchResults& results) {
   if (!reported.insert(path).second) return;
@@ -156,7 +147,8 @@ SearchAnswer Search(std::string_view query, std::string_view folder, const Searc
 
   // Every name hit is one line of the listing; reserving for all of them keeps
   // the list from being moved while it grows, and untouched room costs nothing.
-  const std::size_t listed = countLines(names.out.view());
+  std::size_t listed = 0;
+  forEachLine(names.out.view(), [&listed](std::string_view) { ++listed; });
   results.reserve(listed + 64);
   reported.reserve(listed + 64);
   collectNameHits(names.out.view(), loweredQuery, reported, results);
