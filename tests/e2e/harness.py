@@ -313,11 +313,20 @@ class AppProcess:
         self.sandbox.run("xdotool", "windowfocus", "--sync", self.window_id())
 
     # Lifecycle --------------------------------------------------------------
+    def _own_pids(self) -> list[int]:
+        """The executable under the timeout guard (self.proc); none once it has ended."""
+        found = subprocess.run(["pgrep", "-P", str(self.proc.pid)], capture_output=True, text=True).stdout.split()
+        return [int(pid) for pid in found]
+
+    @property
+    def pid(self) -> int:
+        """The executable's own process id."""
+        return self._own_pids()[0]
+
     def signal(self, signum: int):
         """Sends a signal to the app itself (not to the timeout guard)."""
-        children = subprocess.run(["pgrep", "-P", str(self.proc.pid)], capture_output=True, text=True).stdout.split()
-        for pid in children:
-            os.kill(int(pid), signum)
+        for pid in self._own_pids():
+            os.kill(pid, signum)
 
     def wait(self, timeout: float = 15.0) -> int:
         self.returncode = self.proc.wait(timeout)

@@ -78,11 +78,8 @@ def press_folder_button(app: AppProcess):
 
 
 def zombie_children(app: AppProcess) -> list[str]:
-    app_pids = subprocess.run(["pgrep", "-P", str(app.proc.pid)], capture_output=True, text=True).stdout.split()
-    states = []
-    for pid in app_pids:
-        states += subprocess.run(["ps", "--ppid", pid, "-o", "stat=,comm="], capture_output=True,
-                                 text=True).stdout.splitlines()
+    states = subprocess.run(["ps", "--ppid", str(app.pid), "-o", "stat=,comm="], capture_output=True,
+                            text=True).stdout.splitlines()
     return [line for line in states if line.strip().startswith("Z")]
 
 

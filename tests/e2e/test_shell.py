@@ -107,9 +107,7 @@ def test_calls_answer_in_the_order_they_finish(launch, sandbox):
 
 
 def resident_kib(app) -> int:
-    """Resident memory of the executable that `app` runs (under `timeout`)."""
-    child = int(Path(f"/proc/{app.proc.pid}/task/{app.proc.pid}/children").read_text().split()[0])
-    status = Path(f"/proc/{child}/status").read_text()
+    status = Path(f"/proc/{app.pid}/status").read_text()
     return int(re.search(r"^VmRSS:\s+(\d+)", status, re.M).group(1))
 
 
@@ -292,12 +290,8 @@ def test_page_is_loaded_again_when_its_web_process_dies(launch, sandbox):
     app = launch_probe(launch, sandbox, "--path", "/#typing")
     probe_report(app, "typing-ready")
 
-    def children(pid: int) -> list[int]:
-        found = subprocess.run(["pgrep", "-P", str(pid)], capture_output=True, text=True).stdout.split()
-        return [int(child) for child in found]
-
-    probe = children(app.proc.pid)[0]
-    web = [pid for pid in children(probe) if "WebKitWebProces" in Path(f"/proc/{pid}/comm").read_text()]
+    found = subprocess.run(["pgrep", "-P", str(app.pid)], capture_output=True, text=True).stdout.split()
+    web = [int(pid) for pid in found if "WebKitWebProces" in Path(f"/proc/{pid}/comm").read_text()]
     assert len(web) == 1
     os.kill(web[0], signal.SIGKILL)
     wait_until(lambda: len(probe_reports(app, "typing-ready")) == 2, what="the page loaded again")
