@@ -6,8 +6,12 @@
 
 namespace lintrove {
 
+// ASCII only: the web view keeps an all-ASCII text at one byte per character,
+// but a single other character makes the whole text two bytes per character,
+// doubling what every copy on the way into the page costs.
 BridgeOutcome searchOutcome(const SearchAnswer& answer) {
-  return BridgeOutcome::resolve(encodeSearchAnswer(answer, kBridgePartBytes));
+  return BridgeOutcome::resolve(
+      encodeSearchAnswer(answer, kBridgePartBytes, JsonCharacters::Ascii));
 }
 
 BridgeTable makeAppBridge(App& app) {

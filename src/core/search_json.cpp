@@ -23,6 +23,19 @@ constexpr std::array<bool, 256> kPlainBytes = [] {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 
+void appendUnicodeEscape(std::string& out, char32_t unit) {
+  out += "\\u";
+  for (int shift = 12; shift >= 0; shift -= 4) out += kHexDigits[(unit >> shift) & 0xF];
+}
+
+// A character beyond ASCII as escapes: one, or a surrogate pair past U+FFFF.
+void appendEscapedCodePoint(std::string& out, char32_t codePoint) {
+  if (codePoint < 0x10000) return appendUnicodeEscape(out, codePoint);
+  const char32_t offset = codePoint - 0x10000;
+  appendUnicodeEscape(out, 0xD800 + (offset >> 10));
+  appendUnicodeEscape(out, 0xDC00 + (offset & 0x3FF));
+}
+
 // End of the run of plain bytes that starts at `at`. Eight bytes are tested at
 // a time while none of them needs care: most text is plain, and a byte at a
 // time costs as much as the rest of the encoding.
@@ -45,7 +58,7 @@ std::size_t plainRunEnd(std::string_view text, std::size_t at) {
   return at;
 }
 
-void appendJsonString(std::string& out, std::string_view text) {
+void appendJsonString(std::string& out, std::string_view text, JsonCharacters characters) {
   out += '"';
   std::size_t at = 0;
   while (at < text.size()) {
@@ -57,7 +70,9 @@ void appendJsonString(std::string& out, std::string_view text) {
     const unsigned char byte = static_cast<unsigned char>(text[at]);
     if (byte >= 0x80) {
       const DecodedRune rune = decodeUtf8(text, at);
-      if (rune.valid) {
+      if (characters == JsonCharacters::Ascii) {
+        appendEscapedCodePoint(out, rune.valid ? rune.codePoint : char32_t{0xFFFD});
+      } else if (rune.valid) {
         out.append(text.data() + at, rune.length);
       } else {
         out += "\xEF\xBF\xBD";  // U+FFFD
@@ -88,24 +103,23 @@ void appendJsonString(std::string& out, std::string_view text) {
         out += "\\t";
         break;
       default:
-        out += "\\u00";
-        out += kHexDigits[byte >> 4];
-        out += kHexDigits[byte & 0xF];
+        appendUnicodeEscape(out, byte);
     }
     ++at;
   }
   out += '"';
 }
 
-void appendRecord(std::string& out, const SearchResult& result) {
+void appendRecord(std::string& out, const SearchResult& result,
+                  JsonCharacters characters = JsonCharacters::Utf8) {
   out += "{\"path\":";
-  appendJsonString(out, result.Path);
+  appendJsonString(out, result.Path, characters);
   out += ",\"name\":";
-  appendJsonString(out, result.Name);
+  appendJsonString(out, result.Name, characters);
   out += ",\"dir\":";
-  appendJsonString(out, result.Dir);
+  appendJsonString(out, result.Dir, characters);
   out += ",\"snippet\":";
-  appendJsonString(out, result.Snippet);
+  appendJsonString(out, result.Snippet, characters);
   out += '}';
 }
 
@@ -115,7 +129,8 @@ std::size_t roughRecordSize(const SearchResult& result) {
 
 }  // namespace
 
-std::vector<std::string> encodeSearchAnswer(const SearchAnswer& answer, std::size_t maxPartBytes) {
+std::vector<std::string> encodeSearchAnswer(const SearchAnswer& answer, std::size_t maxPartBytes,
+                                            JsonCharacters characters) {
   if (!answer) return {"null"};
   if (answer->empty()) return {"[]"};
 
@@ -130,7 +145,7 @@ std::vector<std::string> encodeSearchAnswer(const SearchAnswer& answer, std::siz
   for (const SearchResult& result : *answer) {
     const std::size_t recordStart = part.size();
     if (recordStart > 1) part += ',';
-    appendRecord(part, result);
+    appendRecord(part, result, characters);
     // Too big with its closing bracket: the record starts the next part,
     // unless it is alone, in which case it has to stand over the limit.
     if (recordStart > 1 && part.size() + 1 > maxPartBytes) {

@@ -11,6 +11,11 @@
 
 namespace lintrove {
 
+// How characters beyond ASCII are written: as UTF-8, or as \u escapes (a
+// surrogate pair past U+FFFF) so that the whole text is ASCII. Both parse to
+// the same values.
+enum class JsonCharacters { Utf8, Ascii };
+
 // Each part is a standalone JSON text. With the default limit there is exactly
 // one part: `[]`, `null` or the array of records. With a smaller limit a list is
 // cut into JSON arrays of consecutive records, each at most maxPartBytes unless
@@ -18,7 +23,8 @@ namespace lintrove {
 // Record keys are "path", "name", "dir", "snippet" in that order; bytes that
 // are not valid UTF-8 become U+FFFD.
 std::vector<std::string> encodeSearchAnswer(const SearchAnswer& answer,
-                                            std::size_t maxPartBytes = SIZE_MAX);
+                                            std::size_t maxPartBytes = SIZE_MAX,
+                                            JsonCharacters characters = JsonCharacters::Utf8);
 
 // The same text as encodeSearchAnswer(answer).front(), handed to `sink` in
 // pieces of about chunkBytes, so a writer never holds the whole text at once.

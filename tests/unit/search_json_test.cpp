@@ -39,6 +39,24 @@ TEST(SearchJson, EscapesControlsAndReplacesInvalidUtf8) {
   EXPECT_NE(text.find(R"(\u0001\u001f)"), std::string::npos);
 }
 
+// The page's copy is all ASCII; it must carry the same characters, including
+// those past U+FFFF (a surrogate pair) and the replacement for invalid bytes.
+TEST(SearchJson, AsciiTextCarriesTheSameValues) {
+  using namespace std::string_literals;
+  const SearchAnswer answer = SearchResults{
+      {"/h/caf\xc3\xa9 \xe6\x97\xa5.txt", "caf\xc3\xa9 \xe6\x97\xa5.txt", "/h",
+       "\xf0\x9f\x98\x80 \x01"},
+      {"/h/\xed\xa0\x80\xc3", "\xed\xa0\x80\xc3", "/h", "\xef\xbf\xbf end"},
+  };
+  const std::vector<std::string> ascii =
+      encodeSearchAnswer(answer, SIZE_MAX, JsonCharacters::Ascii);
+  ASSERT_EQ(ascii.size(), 1u);
+  for (const char byte : ascii.front()) ASSERT_LT(static_cast<unsigned char>(byte), 0x80);
+  EXPECT_NE(ascii.front().find(R"(\ud83d\ude00)"), std::string::npos);
+  EXPECT_EQ(ordered_json::parse(ascii.front()),
+            ordered_json::parse(encodeSearchAnswer(answer).front()));
+}
+
 // Plain text is copied eight bytes at a time: a byte that needs care must be
 // seen wherever it falls within such a block.
 TEST(SearchJson, EveryByteThatNeedsCareIsSeenAtEveryOffset) {
