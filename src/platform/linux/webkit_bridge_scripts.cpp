@@ -8,9 +8,10 @@ namespace {
 
 // Calls leave the page world as window messages that only a script of this
 // window can send (event.source === window); frames of other origins cannot.
-// The native side hands each outcome back to the receiver below: a long list
-// comes in parts, which the page queues and takes in between its frames, so it
-// keeps painting while a big answer arrives.
+// The native side hands each outcome back to the receiver below as a script
+// that calls it with one JSON value: the engine reads such a script with its
+// JSON parser, so the value costs no second parse. A long list comes in parts,
+// each its own message, and the page paints between them.
 constexpr const char* kPageWorldScript = R"js(
 (() => {
   const METHODS = __METHODS__;
@@ -24,71 +25,26 @@ constexpr const char* kPageWorldScript = R"js(
     return Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join('');
   };
 
-  // A hidden window gets no animation frames; the timer keeps a call moving then.
-  const nextFrame = () =>
-    new Promise((resolve) => {
-      requestAnimationFrame(() => resolve());
-      setTimeout(resolve, 250);
-    });
-
   // Every failure reaches the page as a rejection with a plain string.
   const asText = (reason) => (typeof reason === 'string' ? reason : String(reason && reason.message || reason));
 
-  // Parts are taken in one after another while the page has spent less than
-  // this on a call since its last frame; past it, the page paints a frame first.
-  const BUSY_BUDGET_MS = 25;
-
-  // Parses the parts of a resolved call in order, as far as they have come.
-  const takeIn = async (id, call) => {
-    call.takingIn = true;
-    let busySince = performance.now();
-    while (call.taken < call.count) {
-      const text = call.texts[call.taken];
-      if (text === undefined) {
-        call.takingIn = false;  // the next part's arrival goes on from here
-        return;
-      }
-      call.texts[call.taken] = undefined;
-      let value;
-      try {
-        value = JSON.parse(text);
-      } catch (error) {
-        pending.delete(id);
-        call.reject(asText(error));
-        return;
-      }
-      if (call.taken === 0) call.value = value;
-      else for (const item of value) call.value.push(item);
-      call.taken += 1;
-      if (call.taken < call.count && performance.now() - busySince >= BUSY_BUDGET_MS) {
-        await nextFrame();
-        busySince = performance.now();
-      }
-    }
-    pending.delete(id);
-    call.resolve(call.value);
-  };
-
-  // Takes one part of a call's outcome, a JSON text, and answers whether the
-  // call still wants the rest.
-  const receive = (id, index, count, outcome, text) => {
+  // Takes one part of a call's outcome and answers whether the call still
+  // wants the rest. A resolved call's value comes whole in one part, or as
+  // arrays whose concatenation is the list; a rejection comes as its reason.
+  const receive = ({ id, index, count, outcome, value }) => {
     const call = pending.get(id);
     if (!call) return false;
     if (outcome === 'reject') {
       pending.delete(id);
-      let reason;
-      try {
-        reason = JSON.parse(text);
-      } catch (error) {
-        reason = error;
-      }
-      call.reject(asText(reason));
+      call.reject(asText(value));
       return false;
     }
-    call.count = count;
-    call.texts[index] = text;
-    if (!call.takingIn) takeIn(id, call);
-    return pending.get(id) === call;
+    call.parts[index] = value;
+    call.received += 1;
+    if (call.received < count) return true;
+    pending.delete(id);
+    call.resolve(count === 1 ? call.parts[0] : [].concat(...call.parts));
+    return false;
   };
   Object.defineProperty(window, RECEIVER, { value: receive, writable: false, configurable: false, enumerable: false });
 
@@ -101,7 +57,7 @@ constexpr const char* kPageWorldScript = R"js(
       return Promise.reject('error parsing arguments: ' + asText(error));
     }
     return new Promise((resolve, reject) => {
-      pending.set(id, { resolve, reject, value: null, texts: [], count: 0, taken: 0, takingIn: false });
+      pending.set(id, { resolve, reject, parts: [], received: 0 });
       window.postMessage({ [TAG]: message }, '*');
     });
   };

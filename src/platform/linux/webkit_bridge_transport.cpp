@@ -117,10 +117,9 @@ void BridgeTransport::finishCall(const std::string& id, BridgeOutcome outcome) {
   // Every resolved call carries a value, if only null.
   if (!outcome.rejection && outcome.parts.empty()) outcome.parts.push_back("null");
   auto delivery = std::make_shared<Delivery>(Delivery{this, id, std::move(outcome)});
-  // The page queues parts and takes them in between its own frames, so a part
-  // need not wait for the one before it to be taken in. A small number in
-  // flight keeps the page supplied without flooding its message queue, which
-  // it works through without painting.
+  // The page takes each part in as its message arrives. A small number in
+  // flight keeps it supplied without flooding its message queue, which it
+  // works through without painting.
   for (std::size_t sent = 0; sent < kPartsInFlight && !delivery->allSent(); ++sent) {
     sendPart(delivery);
   }
@@ -129,29 +128,23 @@ void BridgeTransport::finishCall(const std::string& id, BridgeOutcome outcome) {
 void BridgeTransport::sendPart(const std::shared_ptr<Delivery>& delivery) {
   const BridgeOutcome& outcome = delivery->outcome;
   const bool rejected = outcome.rejection.has_value();
-  std::string text =
-      rejected ? nlohmann::json(*outcome.rejection).dump(-1, ' ', false, kReplaceInvalidUtf8)
-               : std::exchange(delivery->outcome.parts[delivery->next], {});
-  GVariantDict arguments;
-  g_variant_dict_init(&arguments, nullptr);
-  g_variant_dict_insert(&arguments, "id", "s", delivery->id.c_str());
-  g_variant_dict_insert(&arguments, "index", "i", static_cast<gint32>(delivery->next));
-  g_variant_dict_insert(&arguments, "count", "i", static_cast<gint32>(delivery->count()));
-  g_variant_dict_insert(&arguments, "outcome", "s", rejected ? "reject" : "resolve");
-  g_variant_dict_insert(&arguments, "text", "s", text.c_str());
-  text = {};
+  // Every part is a JSON text made by our encoders, so the script is a call
+  // with one JSON value and nothing a file name could change.
+  std::string script = std::string(kBridgeReceiverName) + "({\"id\":\"" + delivery->id +
+                       "\",\"index\":" + std::to_string(delivery->next) +
+                       ",\"count\":" + std::to_string(delivery->count()) + ",\"outcome\":\"" +
+                       (rejected ? "reject" : "resolve") + "\",\"value\":";
+  if (rejected) {
+    script += nlohmann::json(*outcome.rejection).dump(-1, ' ', false, kReplaceInvalidUtf8);
+  } else {
+    script += std::exchange(delivery->outcome.parts[delivery->next], {});
+  }
+  script += "})";
   ++delivery->next;
   ++delivery->unsettled;
-  const std::string body =
-      std::string("return window.") + kBridgeReceiverName + "(id, index, count, outcome, text);";
-  // WebKit reads the arguments without taking the floating reference, which
-  // would leave every part's text behind: hold it here and drop it after.
-  GVariant* argumentsVariant = g_variant_ref_sink(g_variant_dict_end(&arguments));
-  webkit_web_view_call_async_javascript_function(
-      delivery->transport->view_, body.c_str(), static_cast<gssize>(body.size()), argumentsVariant,
-      nullptr, nullptr, nullptr, &BridgeTransport::onPartTaken,
-      new std::shared_ptr<Delivery>(delivery));
-  g_variant_unref(argumentsVariant);
+  webkit_web_view_evaluate_javascript(
+      delivery->transport->view_, script.c_str(), static_cast<gssize>(script.size()), nullptr,
+      nullptr, nullptr, &BridgeTransport::onPartTaken, new std::shared_ptr<Delivery>(delivery));
 }
 
 void BridgeTransport::onPartTaken(GObject* view, GAsyncResult* result, gpointer held) {
@@ -160,7 +153,7 @@ void BridgeTransport::onPartTaken(GObject* view, GAsyncResult* result, gpointer 
   Delivery& delivery = **owner;
   GError* error = nullptr;
   JSCValue* taken =
-      webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+      webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
   // A page that was reloaded meanwhile, or that has already failed the call,
   // wants no more of it.
   const bool wanted =
