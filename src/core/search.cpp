@@ -3,22 +3,17 @@
 #include <sys/stat.h>
 
 #include <future>
-#include <memory_resource>
-#include <unordered_set>
 
 #include "core/child_process.h"
 #include "core/log_format.h"
 #include "core/path_rules.h"
+#include "core/reported_paths.h"
 #include "core/unicode_text.h"
 
 namespace lintrove {
 namespace {
 
 constexpr std::string_view kFallbackToolPath = "./binary/rg";
-
-// Its nodes come from one arena that is dropped whole at the end of the call:
-// a listing of a hundred thousand files would otherwise mean as many mallocs.
-using ReportedPaths = std::pmr::unordered_set<std::string_view>;
 
 // The executable path made absolute against the start-up directory, the way a
 // relative argv[0] would be resolved.
@@ -83,10 +78,10 @@ void forEachLine(std::string_view output, Visit visit) {
 
 void addHit(std::string_view path, std::string_view snippet, ReportedPaths& reported,
             SearchResults& results) {
-  if (!reported.insert(path).second) return;
-  const std::optional<std::string_view> dir = directoryOfView(path);
-  results.addViews(
-      {path, lastElementView(path), dir ? *dir : results.keepText(directoryOf(path)), snippet});
+  reported.addNew(path, [&]() -> SearchResult {
+    const std::optional<std::string_view> dir = directoryOfView(path);
+    return {path, lastElementView(path), dir ? *dir : results.keepText(directoryOf(path)), snippet};
+  });
 }
 
 void collectNameHits(std::string_view output, std::string_view loweredQuery,
@@ -128,8 +123,6 @@ SearchAnswer Search(std::string_view query, std::string_view folder, const Searc
   toLowerInto(query, loweredQuery);
 
   SearchResults results;
-  std::pmr::monotonic_buffer_resource arena;
-  ReportedPaths reported(&arena);
 
   ChildRun names = runChild(tool, fileNameArguments(folders));
   context.log(passSummary("pass1", names));
@@ -150,7 +143,7 @@ SearchAnswer Search(std::string_view query, std::string_view folder, const Searc
   std::size_t listed = 0;
   forEachLine(names.out.view(), [&listed](std::string_view) { ++listed; });
   results.reserve(listed + 64);
-  reported.reserve(listed + 64);
+  ReportedPaths reported(results, listed + 64);
   collectNameHits(names.out.view(), loweredQuery, reported, results);
 
   ChildRun contents = contentRun.get();

@@ -27,9 +27,10 @@ std::vector<std::string> encodeSearchAnswer(const SearchAnswer& answer,
                                             JsonCharacters characters = JsonCharacters::Utf8);
 
 // The same text as encodeSearchAnswer(answer).front(), handed to `sink` in
-// pieces of about chunkBytes, so a writer never holds the whole text at once.
+// pieces of about chunkBytes, so a writer never holds the whole text at once;
+// the one buffer stays small enough to stay in cache.
 void writeSearchAnswer(const SearchAnswer& answer,
                        const std::function<void(std::string_view)>& sink,
-                       std::size_t chunkBytes = 1 << 20);
+                       std::size_t chunkBytes = 1 << 16);
 
 }  // namespace lintrove

@@ -1,0 +1,59 @@
+#pragma once
+// The paths already in a list of search records, to keep any path from being
+// listed twice.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "core/search_results.h"
+
+namespace lintrove {
+
+// Open addressing over the list's own records: a slot holds a record's index
+// and some bits of its path's hash, so the table for a hundred thousand paths
+// is about a megabyte, and a lookup reads a record only when those bits match.
+class ReportedPaths {
+ public:
+  // `results` must outlive this set and gain records only through add().
+  ReportedPaths(SearchResults& results, std::size_t expectedPaths);
+
+  // Appends the record that `makeRecord` builds for `path`, unless a record
+  // with that path is listed already.
+  template <typename MakeRecord>
+  void addNew(std::string_view path, MakeRecord makeRecord) {
+    const std::uint64_t hash = hashOf(path);
+    std::size_t slot = slotOf(path, hash);
+    if (slots_[slot].record != kEmpty) return;
+    if (tooFull(results_.size() + 1, slots_.size())) {
+      rehash(slots_.size() * 2);
+      slot = slotOf(path, hash);
+    }
+    results_.addViews(makeRecord());
+    slots_[slot] = {storedBits(hash), static_cast<std::uint32_t>(results_.size())};
+  }
+
+ private:
+  static constexpr std::uint32_t kEmpty = 0;  // records are numbered from 1
+
+  struct Slot {
+    std::uint32_t hashBits = 0;
+    std::uint32_t record = kEmpty;
+  };
+
+  static std::uint64_t hashOf(std::string_view path);
+  // The slot index comes from the low bits of the hash, the stored bits from the high ones.
+  static std::uint32_t storedBits(std::uint64_t hash) {
+    return static_cast<std::uint32_t>(hash >> 32);
+  }
+  static bool tooFull(std::size_t records, std::size_t slots);
+  // The slot holding `path`, or the empty slot where it belongs.
+  std::size_t slotOf(std::string_view path, std::uint64_t hash) const;
+  void rehash(std::size_t slotCount);
+
+  SearchResults& results_;
+  std::vector<Slot> slots_;
+  std::size_t mask_ = 0;
+};
+
+}  // namespace lintrove
