@@ -150,11 +150,12 @@ export class PanelStore {
   // A failed call counts as an empty answer so the spinner cannot stay forever.
   #issueSearch(query, folder) {
     const search = ++this.#latestSearch;
-    this.#update({ loading: true });
+    let answered = false;
     bridge
       .Search(query, folder)
       .catch(() => null)
       .then((answer) => {
+        answered = true;
         if (search !== this.#latestSearch) return;
         const list = Array.isArray(answer) ? answer : [];
         this.#update({
@@ -165,5 +166,10 @@ export class PanelStore {
           revealRequest: this.state.revealRequest + 1,
         });
       });
+    // The spinner comes a task later: drawn at once, its frame would hold the
+    // call back from leaving the page.
+    setTimeout(() => {
+      if (search === this.#latestSearch && !answered) this.#update({ loading: true });
+    }, 0);
   }
 }

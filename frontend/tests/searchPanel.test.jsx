@@ -77,11 +77,23 @@ describe('search rule', () => {
     expect(panel.find('.empty-state')).not.toBeNull();
     expect(panel.find('.spinner')).toBeNull();
     await panel.wait(300);
+    // The call leaves first; the spinner is drawn a task later.
+    expect(searchCalls()).toHaveLength(1);
+    await panel.wait(1);
     expect(panel.find('.empty-state')).toBeNull();
     expect(panel.find('.spinner')).not.toBeNull();
     await panel.answer(bridge.lastCallOf('Search'), null);
     expect(panel.find('.spinner')).toBeNull();
     expect(panel.find('.empty-sub').textContent).toBe('Please try another keyword');
+  });
+
+  it('shows no spinner for an answer that came before it was due', async () => {
+    await panel.type('q');
+    await panel.wait(300);
+    await panel.answer(bridge.lastCallOf('Search'), results(2));
+    await panel.wait(1);
+    expect(panel.find('.spinner')).toBeNull();
+    expect(panel.rows()).toHaveLength(2);
   });
 
   it('keeps the previous rows on view, marked with the current text, while a new search runs', async () => {
@@ -215,6 +227,7 @@ describe('keys in the search field', () => {
     await panel.type('abc');
     await panel.key('Enter');
     expect(searchCalls().map((call) => call.args)).toEqual([['abc', null]]);
+    await panel.wait(1);
     expect(panel.find('.spinner')).not.toBeNull();
     await panel.wait(300);
     expect(searchCalls().map((call) => call.args)).toEqual([
