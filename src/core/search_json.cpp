@@ -1,5 +1,6 @@
 #include "core/search_json.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -123,6 +124,10 @@ void appendRecord(std::string& out, const SearchResult& result,
   out += '}';
 }
 
+// Room beyond a part's limit: the record that crosses it is written before the
+// part is cut, and a caller may wrap the part without moving it.
+constexpr std::size_t kPartSlack = 64 * 1024;
+
 std::size_t roughRecordSize(const SearchResult& result) {
   return result.Path.size() + result.Name.size() + result.Dir.size() + result.Snippet.size() + 48;
 }
@@ -136,11 +141,12 @@ std::vector<std::string> encodeSearchAnswer(const SearchAnswer& answer, std::siz
 
   std::vector<std::string> parts;
   std::string part;
-  if (maxPartBytes == SIZE_MAX) {
-    std::size_t expected = 2;
-    for (const SearchResult& result : *answer) expected += roughRecordSize(result);
-    part.reserve(expected);
-  }
+  std::size_t expected = 2;
+  for (const SearchResult& result : *answer) expected += roughRecordSize(result);
+  // Each part is sized once: growing by doubling would touch about twice its
+  // memory, and fresh pages are what a large answer costs most.
+  const std::size_t partCapacity = std::min(expected, maxPartBytes) + kPartSlack;
+  part.reserve(partCapacity);
   part += '[';
   for (const SearchResult& result : *answer) {
     const std::size_t recordStart = part.size();
@@ -149,7 +155,9 @@ std::vector<std::string> encodeSearchAnswer(const SearchAnswer& answer, std::siz
     // Too big with its closing bracket: the record starts the next part,
     // unless it is alone, in which case it has to stand over the limit.
     if (recordStart > 1 && part.size() + 1 > maxPartBytes) {
-      std::string next = "[";
+      std::string next;
+      next.reserve(partCapacity);
+      next += '[';
       next.append(part, recordStart + 1);
       part.resize(recordStart);
       part += ']';

@@ -129,16 +129,16 @@ void BridgeTransport::sendPart(const std::shared_ptr<Delivery>& delivery) {
   const BridgeOutcome& outcome = delivery->outcome;
   const bool rejected = outcome.rejection.has_value();
   // Every part is a JSON text made by our encoders, so the script is a call
-  // with one JSON value and nothing a file name could change.
-  std::string script = std::string(kBridgeReceiverName) + "({\"id\":\"" + delivery->id +
-                       "\",\"index\":" + std::to_string(delivery->next) +
-                       ",\"count\":" + std::to_string(delivery->count()) + ",\"outcome\":\"" +
-                       (rejected ? "reject" : "resolve") + "\",\"value\":";
-  if (rejected) {
-    script += nlohmann::json(*outcome.rejection).dump(-1, ' ', false, kReplaceInvalidUtf8);
-  } else {
-    script += std::exchange(delivery->outcome.parts[delivery->next], {});
-  }
+  // with one JSON value and nothing a file name could change. The part is
+  // wrapped where it lies: encoded parts leave room for that.
+  const std::string head = std::string(kBridgeReceiverName) + "({\"id\":\"" + delivery->id +
+                           "\",\"index\":" + std::to_string(delivery->next) +
+                           ",\"count\":" + std::to_string(delivery->count()) + ",\"outcome\":\"" +
+                           (rejected ? "reject" : "resolve") + "\",\"value\":";
+  std::string script =
+      rejected ? nlohmann::json(*outcome.rejection).dump(-1, ' ', false, kReplaceInvalidUtf8)
+               : std::exchange(delivery->outcome.parts[delivery->next], {});
+  script.insert(0, head);
   script += "})";
   ++delivery->next;
   ++delivery->unsettled;
