@@ -67,9 +67,11 @@ class Bench:
         self.server.stop()
         subprocess.run(["rm", "-rf", str(self.root)], check=False)
 
-    def start(self, name: str, home: Path | None = None) -> AppProcess:
+    def start(self, name: str, home: Path | None = None, cache: Path | None = None) -> AppProcess:
         sandbox = Sandbox(self.root / name, self.server.display, self.bus.address)
         overrides = {"HOME": str(home)} if home else {}
+        if cache:
+            overrides["XDG_CACHE_HOME"] = str(cache)
         if not self.options.accelerated:
             # The list area's damage reports, which time the rows, come only from WebKit's
             # non-composited drawing path; --accelerated measures start-up and memory as users get them.
@@ -151,11 +153,14 @@ class Bench:
     # 1. Start-up ---------------------------------------------------------------
     def startup(self) -> list[str]:
         """Process start to panel painted by a chord, pressing the chord every 25 ms from the start, so
-        the figure includes the page's load and the keyboard hook arming, whichever comes last."""
+        the figure includes the page's load and the keyboard hook arming, whichever comes last.
+        The rounds share one cache folder, as a user's launches do: the first runs with it empty
+        (under software GL the graphics driver then compiles its shaders, which it keeps there)."""
         self.x.watch_root(SUBSTRUCTURE_NOTIFY_MASK)
         armed, mapped, painted = [], [], []
+        cache = self.root / "startup-cache"
         for round_number in range(self.options.startup_rounds):
-            app = self.start(f"startup-{round_number}")
+            app = self.start(f"startup-{round_number}", cache=cache)
             try:
                 maps = len(self.x.maps)
                 window = None
@@ -174,9 +179,12 @@ class Bench:
                 painted.append((time.monotonic() - app.started) * 1000)
             finally:
                 app.stop()
-        return [f"start-up: process start to the hook's ready log line, ms     {median_and_range(armed)}",
-                f"start-up: process start to window shown by the chord, ms     {median_and_range(mapped)}",
-                f"start-up: process start to panel painted (page ready), ms    {median_and_range(painted)}"]
+        later = slice(1, None) if len(painted) > 1 else slice(None)
+        return [f"start-up: process start to the hook's ready log line, ms     {median_and_range(armed[later])}",
+                f"start-up: process start to window shown by the chord, ms     {median_and_range(mapped[later])}",
+                f"start-up: process start to panel painted (page ready), ms    {median_and_range(painted[later])}",
+                f"start-up: the same at the first launch, caches empty, ms     {armed[0]:.1f} / {mapped[0]:.1f} / "
+                f"{painted[0]:.1f}"]
 
     # 3b. Memory ----------------------------------------------------------------
     def memory(self) -> list[str]:
