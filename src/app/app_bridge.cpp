@@ -6,12 +6,13 @@
 
 namespace lintrove {
 
-// ASCII only: the web view keeps an all-ASCII text at one byte per character,
-// but a single other character makes the whole text two bytes per character,
-// doubling what every copy on the way into the page costs.
+// Every copy on the way into the page costs by the byte. So the text is ASCII
+// only (the web view keeps an all-ASCII text at one byte per character, but a
+// single other character makes the whole text two bytes per character), and
+// records travel in their short form where they can.
 BridgeOutcome searchOutcome(const SearchAnswer& answer) {
-  return BridgeOutcome::resolve(
-      encodeSearchAnswer(answer, kBridgePartBytes, JsonCharacters::Ascii));
+  return BridgeOutcome::resolveShortRecords(encodeSearchAnswer(
+      answer, kBridgePartBytes, JsonCharacters::Ascii, RecordForm::ShortWherePossible));
 }
 
 BridgeTable makeAppBridge(App& app) {

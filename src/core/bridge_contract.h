@@ -27,10 +27,16 @@ inline constexpr std::size_t kBridgePartBytes = 1 << 19;
 struct BridgeOutcome {
   std::optional<std::string> rejection;
   std::vector<std::string> parts;
+  // The list holds search records, some of them in their short form (see
+  // RecordForm), which the page's side rebuilds into objects.
+  bool shortRecords = false;
 
   static BridgeOutcome reject(std::string text) { return {std::move(text), {}}; }
   static BridgeOutcome resolve(std::vector<std::string> jsonParts) {
     return {std::nullopt, std::move(jsonParts)};
+  }
+  static BridgeOutcome resolveShortRecords(std::vector<std::string> jsonParts) {
+    return {std::nullopt, std::move(jsonParts), true};
   }
   static BridgeOutcome resolveNull() { return resolve({"null"}); }
 };

@@ -111,8 +111,25 @@ void appendJsonString(std::string& out, std::string_view text, JsonCharacters ch
   out += '"';
 }
 
+// True when the record's name and dir are what a reader gets by cutting the
+// path at its last '/'.
+bool splitsAtLastSlash(const SearchResult& result) {
+  const std::size_t slash = result.Path.rfind('/');
+  return slash != std::string_view::npos && result.Dir == result.Path.substr(0, slash) &&
+         result.Name == result.Path.substr(slash + 1);
+}
+
 void appendRecord(std::string& out, const SearchResult& result,
-                  JsonCharacters characters = JsonCharacters::Utf8) {
+                  JsonCharacters characters = JsonCharacters::Utf8,
+                  RecordForm form = RecordForm::Objects) {
+  if (form == RecordForm::ShortWherePossible && splitsAtLastSlash(result)) {
+    out += '[';
+    appendJsonString(out, result.Path, characters);
+    out += ',';
+    appendJsonString(out, result.Snippet, characters);
+    out += ']';
+    return;
+  }
   out += "{\"path\":";
   appendJsonString(out, result.Path, characters);
   out += ",\"name\":";
@@ -135,7 +152,7 @@ std::size_t roughRecordSize(const SearchResult& result) {
 }  // namespace
 
 std::vector<std::string> encodeSearchAnswer(const SearchAnswer& answer, std::size_t maxPartBytes,
-                                            JsonCharacters characters) {
+                                            JsonCharacters characters, RecordForm form) {
   if (!answer) return {"null"};
   if (answer->empty()) return {"[]"};
 
@@ -151,7 +168,7 @@ std::vector<std::string> encodeSearchAnswer(const SearchAnswer& answer, std::siz
   for (const SearchResult& result : *answer) {
     const std::size_t recordStart = part.size();
     if (recordStart > 1) part += ',';
-    appendRecord(part, result, characters);
+    appendRecord(part, result, characters, form);
     // Too big with its closing bracket: the record starts the next part,
     // unless it is alone, in which case it has to stand over the limit.
     if (recordStart > 1 && part.size() + 1 > maxPartBytes) {

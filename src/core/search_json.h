@@ -16,6 +16,11 @@ namespace lintrove {
 // the same values.
 enum class JsonCharacters { Utf8, Ascii };
 
+// How a record is written: always as an object, or, where its name and dir are
+// exactly the path after and before its last '/', as the array [path, snippet]
+// for a reader that rebuilds the object (about half the bytes of a long list).
+enum class RecordForm { Objects, ShortWherePossible };
+
 // Each part is a standalone JSON text. With the default limit there is exactly
 // one part: `[]`, `null` or the array of records. With a smaller limit a list is
 // cut into JSON arrays of consecutive records, each at most maxPartBytes unless
@@ -24,7 +29,8 @@ enum class JsonCharacters { Utf8, Ascii };
 // are not valid UTF-8 become U+FFFD.
 std::vector<std::string> encodeSearchAnswer(const SearchAnswer& answer,
                                             std::size_t maxPartBytes = SIZE_MAX,
-                                            JsonCharacters characters = JsonCharacters::Utf8);
+                                            JsonCharacters characters = JsonCharacters::Utf8,
+                                            RecordForm form = RecordForm::Objects);
 
 // The same text as encodeSearchAnswer(answer).front(), handed to `sink` in
 // pieces of about chunkBytes, so a writer never holds the whole text at once;

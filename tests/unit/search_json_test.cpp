@@ -57,6 +57,38 @@ TEST(SearchJson, AsciiTextCarriesTheSameValues) {
             ordered_json::parse(encodeSearchAnswer(answer).front()));
 }
 
+// The page rebuilds a short record by cutting its path at the last '/'; that
+// must give the very object the long form carries, and records it would
+// rebuild wrongly must stay long.
+TEST(SearchJson, ShortRecordsRebuildToTheLongForm) {
+  const SearchAnswer answer = SearchResults{
+      {"/h/Documents/a.txt", "a.txt", "/h/Documents", "a line"},
+      {"/a.txt", "a.txt", "/", ""},                             // dir is not the cut
+      {"/h//x/b.txt", "b.txt", "/h/x", ""},                     // dir was cleaned
+      {"/h/caf\xe6\x97/\xa5z", "\xa5z", "/h/caf\xe6\x97", ""},  // broken UTF-8 at the cut
+  };
+  const std::vector<std::string> parts =
+      encodeSearchAnswer(answer, SIZE_MAX, JsonCharacters::Ascii, RecordForm::ShortWherePossible);
+  const ordered_json longForm = ordered_json::parse(encodeSearchAnswer(answer).front());
+  const ordered_json shortForm = ordered_json::parse(parts.front());
+  ASSERT_EQ(shortForm.size(), longForm.size());
+  std::vector<bool> sentShort;
+  for (std::size_t i = 0; i < shortForm.size(); ++i) {
+    ordered_json record = shortForm[i];
+    sentShort.push_back(record.is_array());
+    if (record.is_array()) {
+      const std::string path = record[0];
+      const std::size_t slash = path.rfind('/');
+      record = {{"path", path},
+                {"name", path.substr(slash + 1)},
+                {"dir", path.substr(0, slash)},
+                {"snippet", record[1]}};
+    }
+    EXPECT_EQ(record, longForm[i]) << i;
+  }
+  EXPECT_EQ(sentShort, (std::vector<bool>{true, false, false, true}));
+}
+
 // Plain text is copied eight bytes at a time: a byte that needs care must be
 // seen wherever it falls within such a block.
 TEST(SearchJson, EveryByteThatNeedsCareIsSeenAtEveryOffset) {

@@ -28,10 +28,19 @@ constexpr const char* kPageWorldScript = R"js(
   // Every failure reaches the page as a rejection with a plain string.
   const asText = (reason) => (typeof reason === 'string' ? reason : String(reason && reason.message || reason));
 
+  // A search record sent short, as [path, snippet]: its name and dir are the
+  // path after and before the last '/'.
+  const fullRecord = (record) => {
+    if (!Array.isArray(record)) return record;
+    const [path, snippet] = record;
+    const slash = path.lastIndexOf('/');
+    return { path, name: path.slice(slash + 1), dir: path.slice(0, slash), snippet };
+  };
+
   // Takes one part of a call's outcome and answers whether the call still
   // wants the rest. A resolved call's value comes whole in one part, or as
   // arrays whose concatenation is the list; a rejection comes as its reason.
-  const receive = ({ id, index, count, outcome, value }) => {
+  const receive = ({ id, index, count, outcome, shortRecords, value }) => {
     const call = pending.get(id);
     if (!call) return false;
     if (outcome === 'reject') {
@@ -39,7 +48,7 @@ constexpr const char* kPageWorldScript = R"js(
       call.reject(asText(value));
       return false;
     }
-    call.parts[index] = value;
+    call.parts[index] = shortRecords && Array.isArray(value) ? value.map(fullRecord) : value;
     call.received += 1;
     if (call.received < count) return true;
     pending.delete(id);

@@ -134,7 +134,9 @@ void BridgeTransport::sendPart(const std::shared_ptr<Delivery>& delivery) {
   const std::string head = std::string(kBridgeReceiverName) + "({\"id\":\"" + delivery->id +
                            "\",\"index\":" + std::to_string(delivery->next) +
                            ",\"count\":" + std::to_string(delivery->count()) + ",\"outcome\":\"" +
-                           (rejected ? "reject" : "resolve") + "\",\"value\":";
+                           (rejected ? "reject" : "resolve") +
+                           "\",\"shortRecords\":" + (outcome.shortRecords ? "true" : "false") +
+                           ",\"value\":";
   std::string script =
       rejected ? nlohmann::json(*outcome.rejection).dump(-1, ' ', false, kReplaceInvalidUtf8)
                : std::exchange(delivery->outcome.parts[delivery->next], {});

@@ -89,8 +89,16 @@ const scenarios = {
         const list = await App.Search(String(size), '');
         const resolvedAt = Date.now();
         running = false;
-        // Made-up record i is named "report-<i>.txt": the parts must arrive whole and in order.
-        const inOrder = list.every((record, index) => record.name === `report-${index}.txt`);
+        // Made-up record i is "report-<i>.txt" in "area-<i % 97>": the parts must arrive whole,
+        // in order, and as the records the native side made.
+        const inOrder = list.every(
+          (record, index) =>
+            Object.keys(record).join() === 'path,name,dir,snippet' &&
+            record.name === `report-${index}.txt` &&
+            record.dir === `/home/user/Documents/projects/area-${index % 97}` &&
+            record.path === `${record.dir}/${record.name}` &&
+            record.snippet.endsWith(` ${index}`),
+        );
         report('bench', { size, round, records: list.length, inOrder, resolvedAt, longestGap: Math.round(longestGap) });
         await new Promise((resolve) => setTimeout(resolve, 300));
       }
