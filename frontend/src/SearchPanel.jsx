@@ -2,6 +2,7 @@ import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { MagnifierIcon, CrossIcon, MagnifierMinusIcon } from './icons.jsx';
 import { ResultRow } from './ResultRow.jsx';
 import { UpdateNotice } from './UpdateNotice.jsx';
+import { useShadowOnlyWhereSeen } from './useShadowOnlyWhereSeen.js';
 import panelSheet from './panel.css?inline';
 
 const FOLDER_SYMBOL = '\u{1F4C1}';
@@ -10,7 +11,9 @@ export function SearchPanel({ store }) {
   const [state, setState] = useState(store.state);
   const inputRef = useRef(null);
   const listRef = useRef(null);
+  const boxRef = useRef(null);
   const lastPointer = useRef(null);
+  useShadowOnlyWhereSeen(boxRef);
 
   useEffect(() => {
     const unsubscribe = store.subscribe(setState);
@@ -44,7 +47,7 @@ export function SearchPanel({ store }) {
     <>
       <style>{panelSheet}</style>
       <div class="root">
-        <div class="glass-box">
+        <div class="glass-box" ref={boxRef}>
           <div class="glass-layer-1" />
           <div class="glass-layer-2" />
           <div class="glass-specular" />

@@ -4,6 +4,12 @@ import { vi } from 'vitest';
 import { PanelStore } from '../src/panelStore.js';
 import { SearchPanel } from '../src/SearchPanel.jsx';
 
+// jsdom has no layout, so nothing ever resizes there.
+globalThis.ResizeObserver ??= class {
+  observe() {}
+  disconnect() {}
+};
+
 const METHODS = ['HideWindow', 'LoadConfig', 'OpenInFinder', 'SaveConfig', 'Search', 'SelectFolder'];
 
 // A stand-in for the native bridge: every call stays pending until the test
