@@ -9,8 +9,8 @@ namespace {
 // Calls leave the page world as window messages that only a script of this
 // window can send (event.source === window); frames of other origins cannot.
 // The native side hands each outcome back to the receiver below as a script
-// that calls it with one JSON value: the engine reads such a script with its
-// JSON parser, so the value costs no second parse. A long list comes in parts,
+// that only calls it with one JSON value: the engine can read such a script
+// with its JSON parser, and the value needs no second parse. A long list comes in parts,
 // each its own message, and the page paints between them.
 constexpr const char* kPageWorldScript = R"js(
 (() => {
@@ -52,7 +52,7 @@ constexpr const char* kPageWorldScript = R"js(
     call.received += 1;
     if (call.received < count) return true;
     pending.delete(id);
-    call.resolve(count === 1 ? call.parts[0] : [].concat(...call.parts));
+    call.resolve(count === 1 ? call.parts[0] : call.parts.flat());
     return false;
   };
   Object.defineProperty(window, RECEIVER, { value: receive, writable: false, configurable: false, enumerable: false });
