@@ -1,6 +1,9 @@
 #include "core/reported_paths.h"
 
 #include <functional>
+#include <utility>
+
+#include "core/prepared_pages.h"
 
 namespace lintrove {
 
@@ -31,7 +34,11 @@ std::size_t ReportedPaths::slotOf(std::string_view path, std::uint64_t hash) con
 }
 
 void ReportedPaths::rehash(std::size_t slotCount) {
-  slots_.assign(slotCount, Slot{});
+  std::vector<Slot> empty;
+  empty.reserve(slotCount);
+  preparePagesForWriting(empty.data(), empty.data() + slotCount);
+  empty.resize(slotCount);
+  slots_ = std::move(empty);
   mask_ = slotCount - 1;
   for (std::size_t i = 0; i < results_.size(); ++i) {
     const std::uint64_t hash = hashOf(results_[i].Path);

@@ -1,6 +1,9 @@
 #include "core/search_results.h"
 
+#include <algorithm>
 #include <cstring>
+
+#include "core/prepared_pages.h"
 
 namespace lintrove {
 
@@ -22,6 +25,21 @@ std::string_view SearchResults::keepText(std::string_view text) {
   char* copy = static_cast<char*>(arena_->allocate(text.size(), 1));
   std::memcpy(copy, text.data(), text.size());
   return {copy, text.size()};
+}
+
+void SearchResults::prepareAhead() {
+  // A stretch of 256 KB: small enough that a short list prepares little it
+  // does not use.
+  constexpr std::size_t kStretchBytes = 256 * 1024;
+  if (records_.data() != readyFor_) {
+    readyFor_ = records_.data();
+    readyRecords_ = records_.size();
+  }
+  const std::size_t end =
+      std::min(records_.capacity(), readyRecords_ + kStretchBytes / sizeof(SearchResult));
+  if (end <= readyRecords_) return;
+  preparePagesForWriting(records_.data() + readyRecords_, records_.data() + end);
+  readyRecords_ = end;
 }
 
 void SearchResults::addCopy(const SearchResult& record) {

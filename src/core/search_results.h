@@ -35,7 +35,10 @@ class SearchResults {
   std::string_view keepText(std::string_view text);
   void reserve(std::size_t records) { records_.reserve(records); }
   // The record's texts must be views into held output, kept text or constants.
-  void addViews(const SearchResult& record) { records_.push_back(record); }
+  void addViews(const SearchResult& record) {
+    if (records_.size() == readyRecords_ || records_.data() != readyFor_) prepareAhead();
+    records_.push_back(record);
+  }
   // Copies the texts in.
   void addCopy(const SearchResult& record);
 
@@ -48,7 +51,13 @@ class SearchResults {
   std::vector<SearchResult>::const_iterator end() const { return records_.end(); }
 
  private:
+  // Asks the system for the pages of the next stretch of reserved room at
+  // once: one call instead of a page fault per page while records are added.
+  void prepareAhead();
+
   std::vector<SearchResult> records_;
+  const SearchResult* readyFor_ = nullptr;  // the storage whose room is prepared
+  std::size_t readyRecords_ = 0;            // records that fit in the prepared room
   std::vector<CapturedOutput> outputs_;
   // Behind a pointer so that moving the list leaves the texts where they are.
   std::unique_ptr<std::pmr::monotonic_buffer_resource> arena_;

@@ -1,0 +1,20 @@
+#include "core/prepared_pages.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+
+namespace lintrove {
+
+void preparePagesForWriting(void* begin, void* end) {
+  static const std::uintptr_t pageSize = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const std::uintptr_t firstPage =
+      (reinterpret_cast<std::uintptr_t>(begin) + pageSize - 1) & ~(pageSize - 1);
+  const std::uintptr_t endPage = reinterpret_cast<std::uintptr_t>(end) & ~(pageSize - 1);
+  if (endPage > firstPage) {
+    ::madvise(reinterpret_cast<void*>(firstPage), endPage - firstPage, MADV_POPULATE_WRITE);
+  }
+}
+
+}  // namespace lintrove
