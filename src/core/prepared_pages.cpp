@@ -7,7 +7,8 @@
 
 namespace lintrove {
 
-void preparePagesForWriting(void* begin, void* end) {
+void preparePagesForWriting([[maybe_unused]] void* begin, [[maybe_unused]] void* end) {
+#ifdef MADV_POPULATE_WRITE
   static const std::uintptr_t pageSize = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
   const std::uintptr_t firstPage =
       (reinterpret_cast<std::uintptr_t>(begin) + pageSize - 1) & ~(pageSize - 1);
@@ -15,6 +16,7 @@ void preparePagesForWriting(void* begin, void* end) {
   if (endPage > firstPage) {
     ::madvise(reinterpret_cast<void*>(firstPage), endPage - firstPage, MADV_POPULATE_WRITE);
   }
+#endif
 }
 
 }  // namespace lintrove
