@@ -1,4 +1,4 @@
-import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
+import { useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { MagnifierIcon, CrossIcon, MagnifierMinusIcon } from './icons.jsx';
 import { ResultRow } from './ResultRow.jsx';
 import { UpdateNotice } from './UpdateNotice.jsx';
@@ -15,7 +15,10 @@ export function SearchPanel({ store }) {
   const lastPointer = useRef(null);
   useShadowOnlyWhereSeen(boxRef);
 
-  useEffect(() => {
+  // At once on mount, not after the first frame: the page loads hidden, where
+  // no frame comes for a while, and the window may be shown and typed into as
+  // soon as the page has loaded; the field must hold the focus by then.
+  useLayoutEffect(() => {
     const unsubscribe = store.subscribe(setState);
     inputRef.current.focus();
     store.start();
