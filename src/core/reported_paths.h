@@ -15,7 +15,7 @@ namespace lintrove {
 // is about a megabyte, and a lookup reads a record only when those bits match.
 class ReportedPaths {
  public:
-  // `results` must outlive this set and gain records only through add().
+  // `results` must outlive this set and gain records only through addNew().
   ReportedPaths(SearchResults& results, std::size_t expectedPaths);
 
   // Appends the record that `makeRecord` builds for `path`, unless a record
