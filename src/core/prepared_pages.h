@@ -1,6 +1,5 @@
 #pragma once
 // Large arrays that a search fills at once.
-#include <cstddef>
 
 namespace lintrove {
 

@@ -42,7 +42,7 @@ void ReportedPaths::rehash(std::size_t slotCount) {
   mask_ = slotCount - 1;
   for (std::size_t i = 0; i < results_.size(); ++i) {
     const std::uint64_t hash = hashOf(results_[i].Path);
-    slots_[slotOf(results_[i].Path, hash)] = {storedBits(hash), static_cast<std::uint32_t>(i + 1)};
+    fill(slotOf(results_[i].Path, hash), hash, i);
   }
 }
 

@@ -30,7 +30,7 @@ class ReportedPaths {
       slot = slotOf(path, hash);
     }
     results_.addViews(makeRecord());
-    slots_[slot] = {storedBits(hash), static_cast<std::uint32_t>(results_.size())};
+    fill(slot, hash, results_.size() - 1);
   }
 
  private:
@@ -49,6 +49,9 @@ class ReportedPaths {
   static bool tooFull(std::size_t records, std::size_t slots);
   // The slot holding `path`, or the empty slot where it belongs.
   std::size_t slotOf(std::string_view path, std::uint64_t hash) const;
+  void fill(std::size_t slot, std::uint64_t hash, std::size_t record) {
+    slots_[slot] = {storedBits(hash), static_cast<std::uint32_t>(record + 1)};
+  }
   void rehash(std::size_t slotCount);
 
   SearchResults& results_;
