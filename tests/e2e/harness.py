@@ -288,9 +288,19 @@ class AppProcess:
                 wait_until(lambda: self.is_viewable() and self.has_focus(), timeout=2,
                            what="the window shown with the keyboard focus")
                 return
-            except TimeoutError:
+            except TimeoutError as error:
                 if time.monotonic() > deadline:
-                    raise
+                    raise TimeoutError(f"{error}\n{self._window_report()}") from None
+
+    def _window_report(self) -> str:
+        """What a failed wait for the window needs to be understood afterwards on a CI log."""
+        found = self.sandbox.run("xdotool", "search", "--name", "^Lintrove$", check=False).stdout.split()
+        focused = self.sandbox.run("xdotool", "getwindowfocus", "-f", check=False).stdout.strip()
+        states = [f"{window}: {self.sandbox.run('xwininfo', '-id', window, check=False).stdout.strip()}"
+                  for window in found]
+        return (f"focused window: {focused}\nwindows named Lintrove:\n" + "\n".join(states) +
+                "\ndebug log since start:\n" + "\n".join(self.log_messages()[-40:]) +
+                f"\nstderr:\n{self.stderr[-4000:]}")
 
     def geometry(self) -> dict:
         """Width, height and absolute position from xwininfo."""
