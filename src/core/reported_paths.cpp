@@ -1,15 +1,10 @@
 #include "core/reported_paths.h"
 
-#include <functional>
 #include <utility>
 
 #include "core/prepared_pages.h"
 
 namespace lintrove {
-
-std::uint64_t ReportedPaths::hashOf(std::string_view path) {
-  return std::hash<std::string_view>{}(path);
-}
 
 // At most three quarters full: with the stored bits a probe seldom reads a
 // record it does not want, and a smaller table means fewer pages to touch.

@@ -3,6 +3,7 @@
 // listed twice.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -18,11 +19,19 @@ class ReportedPaths {
   // `results` must outlive this set and gain records only through addNew().
   ReportedPaths(SearchResults& results, std::size_t expectedPaths);
 
+  // The hash that addNew() takes for `path`. The table is larger than the
+  // caches, so its slot is asked for now: a caller that adds a few paths later
+  // than it hashes them finds their slots at hand instead of waiting for each.
+  std::uint64_t hashAhead(std::string_view path) const {
+    const std::uint64_t hash = hashOf(path);
+    __builtin_prefetch(&slots_[hash & mask_]);
+    return hash;
+  }
+
   // Appends the record that `makeRecord` builds for `path`, unless a record
   // with that path is listed already.
   template <typename MakeRecord>
-  void addNew(std::string_view path, MakeRecord makeRecord) {
-    const std::uint64_t hash = hashOf(path);
+  void addNew(std::string_view path, std::uint64_t hash, MakeRecord makeRecord) {
     std::size_t slot = slotOf(path, hash);
     if (slots_[slot].record != kEmpty) return;
     if (tooFull(results_.size() + 1, slots_.size())) {
@@ -41,7 +50,7 @@ class ReportedPaths {
     std::uint32_t record = kEmpty;
   };
 
-  static std::uint64_t hashOf(std::string_view path);
+  static std::uint64_t hashOf(std::string_view path) { return std::hash<std::string_view>{}(path); }
   // The slot index comes from the low bits of the hash, the stored bits from the high ones.
   static std::uint32_t storedBits(std::uint64_t hash) {
     return static_cast<std::uint32_t>(hash >> 32);

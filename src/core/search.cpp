@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <array>
+#include <cstdint>
 #include <future>
 
 #include "core/child_process.h"
@@ -76,32 +78,76 @@ void forEachLine(std::string_view output, Visit visit) {
   }
 }
 
-void addHit(std::string_view path, std::string_view snippet, ReportedPaths& reported,
-            SearchResults& results) {
-  reported.addNew(path, [&]() -> SearchResult {
+void addHit(std::string_view path, std::string_view snippet, std::uint64_t hash,
+            ReportedPaths& reported, SearchResults& results) {
+  reported.addNew(path, hash, [&]() -> SearchResult {
     const std::optional<std::string_view> dir = directoryOfView(path);
     return {path, lastElementView(path), dir ? *dir : results.keepText(directoryOf(path)), snippet};
   });
 }
 
+// Adds hits, in order, a few lines after they are found: meanwhile the slot
+// each one needs in the table of reported paths is fetched from memory.
+class LaggedHits {
+ public:
+  LaggedHits(ReportedPaths& reported, SearchResults& results)
+      : reported_(reported), results_(results) {}
+
+  void add(std::string_view path, std::string_view snippet) {
+    if (count_ == kLag) addOldest();
+    pending_[(first_ + count_) % kLag] = {path, snippet, reported_.hashAhead(path)};
+    ++count_;
+  }
+
+  void finish() {
+    while (count_ > 0) addOldest();
+  }
+
+ private:
+  static constexpr std::size_t kLag = 8;
+
+  struct Hit {
+    std::string_view path;
+    std::string_view snippet;
+    std::uint64_t hash = 0;
+  };
+
+  void addOldest() {
+    const Hit& hit = pending_[first_];
+    addHit(hit.path, hit.snippet, hit.hash, reported_, results_);
+    first_ = (first_ + 1) % kLag;
+    --count_;
+  }
+
+  ReportedPaths& reported_;
+  SearchResults& results_;
+  std::array<Hit, kLag> pending_;
+  std::size_t first_ = 0;
+  std::size_t count_ = 0;
+};
+
 void collectNameHits(std::string_view output, std::string_view loweredQuery,
                      ReportedPaths& reported, SearchResults& results) {
+  LaggedHits hits(reported, results);
   std::string loweredName;
   forEachLine(output, [&](std::string_view path) {
     toLowerInto(lastElementView(path), loweredName);
-    if (loweredName.find(loweredQuery) != std::string::npos) addHit(path, {}, reported, results);
+    if (loweredName.find(loweredQuery) != std::string::npos) hits.add(path, {});
   });
+  hits.finish();
 }
 
 // Each line is the path, NUL, the line number, ":" and the line's text.
 void collectContentHits(std::string_view output, ReportedPaths& reported, SearchResults& results) {
+  LaggedHits hits(reported, results);
   forEachLine(output, [&](std::string_view line) {
     const std::size_t pathEnd = line.find('\0');
     if (pathEnd == std::string_view::npos) return;
     const std::size_t numberEnd = line.find(':', pathEnd + 1);
     if (numberEnd == std::string_view::npos) return;
-    addHit(line.substr(0, pathEnd), trimSpace(line.substr(numberEnd + 1)), reported, results);
+    hits.add(line.substr(0, pathEnd), trimSpace(line.substr(numberEnd + 1)));
   });
+  hits.finish();
 }
 
 std::string passSummary(std::string_view pass, const ChildRun& run) {

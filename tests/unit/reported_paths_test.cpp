@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -9,8 +10,8 @@ namespace lintrove {
 namespace {
 
 // The table starts far too small, so it grows many times while records come
-// in; every path must still be found afterwards, and the records keep the
-// order in which they came.
+// in, between the hashing of a path and its adding; every path must still be
+// found afterwards, and the records keep the order in which they came.
 TEST(ReportedPaths, KeepsEachPathOnceWhileGrowing) {
   std::vector<std::string> paths;
   for (int i = 0; i < 5000; ++i)
@@ -19,8 +20,11 @@ TEST(ReportedPaths, KeepsEachPathOnceWhileGrowing) {
   ReportedPaths reported(results, 1);
   int built = 0;
   const auto addAll = [&] {
-    for (const std::string& path : paths) {
-      reported.addNew(path, [&]() -> SearchResult {
+    std::vector<std::uint64_t> hashes;
+    for (const std::string& path : paths) hashes.push_back(reported.hashAhead(path));
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+      const std::string& path = paths[i];
+      reported.addNew(path, hashes[i], [&]() -> SearchResult {
         ++built;
         return {path, "", "", ""};
       });
