@@ -78,14 +78,6 @@ void forEachLine(std::string_view output, Visit visit) {
   }
 }
 
-void addHit(std::string_view path, std::string_view snippet, std::uint64_t hash,
-            ReportedPaths& reported, SearchResults& results) {
-  reported.addNew(path, hash, [&]() -> SearchResult {
-    const std::optional<std::string_view> dir = directoryOfView(path);
-    return {path, lastElementView(path), dir ? *dir : results.keepText(directoryOf(path)), snippet};
-  });
-}
-
 // Adds hits, in order, a few lines after they are found: meanwhile the slot
 // each one needs in the table of reported paths is fetched from memory.
 class LaggedHits {
@@ -114,7 +106,11 @@ class LaggedHits {
 
   void addOldest() {
     const Hit& hit = pending_[first_];
-    addHit(hit.path, hit.snippet, hit.hash, reported_, results_);
+    reported_.addNew(hit.path, hit.hash, [&]() -> SearchResult {
+      const std::optional<std::string_view> dir = directoryOfView(hit.path);
+      return {hit.path, lastElementView(hit.path),
+              dir ? *dir : results_.keepText(directoryOf(hit.path)), hit.snippet};
+    });
     first_ = (first_ + 1) % kLag;
     --count_;
   }
