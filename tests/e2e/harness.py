@@ -299,7 +299,7 @@ class AppProcess:
         states = [f"{window}: {self.sandbox.run('xwininfo', '-id', window, check=False).stdout.strip()}"
                   for window in found]
         return (f"focused window: {focused}\nwindows named Lintrove:\n" + "\n".join(states) +
-                "\ndebug log since start:\n" + "\n".join(self.log_messages()[-40:]) +
+                "\nlast debug log lines since start:\n" + "\n".join(self.log_messages()[-40:]) +
                 f"\nstderr:\n{self.stderr[-4000:]}")
 
     def geometry(self) -> dict:
