@@ -330,10 +330,11 @@ def main() -> int:
     parser.add_argument("--accelerated", action="store_true",
                         help="leave WebKit's accelerated mode on (start-up and memory only)")
     parser.add_argument("--only", default="startup,memory,keystroke,big")
+    parser.add_argument("--query", default="config", help="the keystroke benchmark's query")
     options = parser.parse_args()
 
     bench = Bench(options)
-    sections = {"startup": bench.startup, "memory": bench.memory, "keystroke": bench.keystroke,
+    sections = {"startup": bench.startup, "memory": bench.memory, "keystroke": lambda: bench.keystroke(options.query),
                 "big": bench.big_answer}
     try:
         print(f"app bench, build {BUILD}; medians (min-max)")

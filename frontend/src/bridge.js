@@ -16,5 +16,9 @@ export const HideWindow = () => call('HideWindow');
 export const LoadConfig = () => call('LoadConfig');
 export const OpenInFinder = (path) => call('OpenInFinder', given(path));
 export const SaveConfig = (folder) => call('SaveConfig', given(folder));
+// The answer to a search that found many files may also carry `head`, a
+// promise of its first records and the length of the whole list
+// ({ records, length }), which settles before the answer does; for a short
+// answer it never settles.
 export const Search = (query, folder) => call('Search', given(query), given(folder));
 export const SelectFolder = () => call('SelectFolder');

@@ -123,6 +123,16 @@ export class PanelStore {
     this.#update({ activeIndex, revealRequest: this.state.revealRequest + 1 });
   }
 
+  #showList(list, length, changes = {}) {
+    this.#update({
+      results: list.slice(0, MAX_DRAWN_ROWS),
+      resultCount: length,
+      activeIndex: 0,
+      revealRequest: this.state.revealRequest + 1,
+      ...changes,
+    });
+  }
+
   #changeFolder(folder) {
     if (folder === this.state.folder) return;
     this.#update({ folder });
@@ -148,23 +158,30 @@ export class PanelStore {
   }
 
   // A failed call counts as an empty answer so the spinner cannot stay forever.
+  // A long answer's head is drawn as soon as it comes: it holds every row
+  // that is drawn and the count of all. The rest of the list then only ends
+  // the search, and leaves the highlight where the user may have moved it.
   #issueSearch(query, folder) {
     const search = ++this.#latestSearch;
     let answered = false;
-    bridge
-      .Search(query, folder)
+    let headShown = false;
+    const call = bridge.Search(query, folder);
+    call.head?.then(({ records, length }) => {
+      if (answered || search !== this.#latestSearch) return;
+      headShown = true;
+      this.#showList(records, length);
+    });
+    call
       .catch(() => null)
       .then((answer) => {
         answered = true;
         if (search !== this.#latestSearch) return;
+        if (headShown) {
+          this.#update({ loading: false });
+          return;
+        }
         const list = Array.isArray(answer) ? answer : [];
-        this.#update({
-          results: list.slice(0, MAX_DRAWN_ROWS),
-          resultCount: list.length,
-          activeIndex: 0,
-          loading: false,
-          revealRequest: this.state.revealRequest + 1,
-        });
+        this.#showList(list, list.length, { loading: false });
       });
     // The spinner comes a task later: drawn at once, its frame would hold the
     // call back from leaving the page.

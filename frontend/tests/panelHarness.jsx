@@ -13,14 +13,24 @@ globalThis.ResizeObserver ??= class {
 const METHODS = ['HideWindow', 'LoadConfig', 'OpenInFinder', 'SaveConfig', 'Search', 'SelectFolder'];
 
 // A stand-in for the native bridge: every call stays pending until the test
-// answers it, so tests decide the order in which answers arrive.
+// answers it, so tests decide the order in which answers arrive. Like the
+// real one, each answer also offers the `head` of a long list.
 export function installFakeBridge() {
   const calls = [];
   const App = {};
   for (const method of METHODS) {
-    App[method] = vi.fn(
-      (...args) => new Promise((resolve, reject) => calls.push({ method, args, resolve, reject })),
-    );
+    App[method] = vi.fn((...args) => {
+      const call = { method, args };
+      const head = new Promise((resolve) => {
+        call.showHead = resolve;
+      });
+      const answer = new Promise((resolve, reject) => {
+        Object.assign(call, { resolve, reject });
+      });
+      answer.head = head;
+      calls.push(call);
+      return answer;
+    });
   }
   window.lintrove = { App };
   return {
@@ -83,6 +93,10 @@ export async function mountPanel() {
     },
     async answer(call, value) {
       call.resolve(value);
+      await settle();
+    },
+    async answerHead(call, records, length) {
+      call.showHead({ records, length });
       await settle();
     },
     unmount() {

@@ -187,6 +187,40 @@ describe('only the answer to the latest search counts', () => {
   });
 });
 
+describe('the head of a long answer', () => {
+  const long = results(3000);
+
+  it('draws the head and counts the whole list before the rest arrives; the spinner turns until it has', async () => {
+    await panel.type('file');
+    await panel.wait(301);
+    await panel.answerHead(bridge.lastCallOf('Search'), long.slice(0, 50), long.length);
+    expect(panel.rows()).toHaveLength(50);
+    expect(panel.find('.count-badge').textContent).toBe('3000');
+    expect(panel.activeRowIndex()).toBe(0);
+    expect(panel.find('.spinner')).not.toBeNull();
+
+    await panel.key('ArrowDown');
+    await panel.answer(bridge.lastCallOf('Search'), long);
+    expect(panel.find('.spinner')).toBeNull();
+    expect(rowNames()).toEqual(long.slice(0, 50).map((record) => record.name));
+    expect(panel.activeRowIndex()).toBe(1);
+  });
+
+  it('ignores the head of an older search, and the head of one that has already answered', async () => {
+    await panel.type('ab');
+    await panel.wait(300);
+    await panel.type('abc');
+    await panel.wait(300);
+    const [older, newer] = searchCalls();
+    await panel.answerHead(older, results(50, 'ab'), 900);
+    expect(panel.rows()).toHaveLength(0);
+
+    await panel.answer(newer, results(2, 'abc'));
+    await panel.answerHead(newer, results(50, 'abc'), 900);
+    expect(rowNames()).toEqual(['abc0.txt', 'abc1.txt']);
+  });
+});
+
 describe('keys in the search field', () => {
   it('moves the highlight within the drawn rows and scrolls it into view', async () => {
     await showResults(results(60));

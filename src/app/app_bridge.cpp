@@ -10,9 +10,14 @@ namespace lintrove {
 // only (the web view keeps an all-ASCII text at one byte per character, but a
 // single other character makes the whole text two bytes per character), and
 // records travel in their short form where they can.
+// A long list leads with its head, which reaches the page and is drawn before
+// the bulk of the list is copied across.
 BridgeOutcome searchOutcome(const SearchAnswer& answer) {
-  return BridgeOutcome::resolveShortRecords(encodeSearchAnswer(
-      answer, kBridgePartBytes, JsonCharacters::Ascii, RecordForm::ShortWherePossible));
+  BridgeOutcome outcome = BridgeOutcome::resolveShortRecords(
+      encodeSearchAnswer(answer, kBridgePartBytes, JsonCharacters::Ascii,
+                         RecordForm::ShortWherePossible, kBridgeHeadRecords));
+  if (answer && answer->size() > kBridgeHeadRecords) outcome.headOfListLength = answer->size();
+  return outcome;
 }
 
 BridgeTable makeAppBridge(App& app) {

@@ -21,6 +21,10 @@ namespace lintrove {
 // side handles one huge text at once.
 inline constexpr std::size_t kBridgePartBytes = 1 << 19;
 
+// A long list's first part is its head, this many records: as many as the page
+// draws rows, so that it can draw them before the rest has arrived.
+inline constexpr std::size_t kBridgeHeadRecords = 50;
+
 // The settled state of one call: a rejection text, or the value as JSON. A
 // value is one JSON text, or for a long list several JSON arrays whose
 // concatenation is the list.
@@ -30,6 +34,9 @@ struct BridgeOutcome {
   // The list holds search records, some of them in their short form (see
   // RecordForm), which the page's side rebuilds into objects.
   bool shortRecords = false;
+  // When not 0, the first part is the head of a list of this many records
+  // (see kBridgeHeadRecords).
+  std::size_t headOfListLength = 0;
 
   static BridgeOutcome reject(std::string text) { return {std::move(text), {}}; }
   static BridgeOutcome resolve(std::vector<std::string> jsonParts) {

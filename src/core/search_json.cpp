@@ -152,7 +152,8 @@ std::size_t roughRecordSize(const SearchResult& result) {
 }  // namespace
 
 std::vector<std::string> encodeSearchAnswer(const SearchAnswer& answer, std::size_t maxPartBytes,
-                                            JsonCharacters characters, RecordForm form) {
+                                            JsonCharacters characters, RecordForm form,
+                                            std::size_t headRecords) {
   if (!answer) return {"null"};
   if (answer->empty()) return {"[]"};
 
@@ -165,13 +166,23 @@ std::vector<std::string> encodeSearchAnswer(const SearchAnswer& answer, std::siz
   const std::size_t partCapacity = std::min(expected, maxPartBytes) + kPartSlack;
   part.reserve(partCapacity);
   part += '[';
+  const bool hasHead = headRecords > 0 && answer->size() > headRecords;
+  std::size_t written = 0;
   for (const SearchResult& result : *answer) {
     const std::size_t recordStart = part.size();
     if (recordStart > 1) part += ',';
     appendRecord(part, result, characters, form);
-    // Too big with its closing bracket: the record starts the next part,
-    // unless it is alone, in which case it has to stand over the limit.
-    if (recordStart > 1 && part.size() + 1 > maxPartBytes) {
+    ++written;
+    const bool inHead = hasHead && written <= headRecords;
+    if (inHead && written == headRecords) {
+      part += ']';
+      parts.push_back(std::move(part));
+      part = std::string();
+      part.reserve(partCapacity);
+      part += '[';
+    } else if (!inHead && recordStart > 1 && part.size() + 1 > maxPartBytes) {
+      // Too big with its closing bracket: the record starts the next part,
+      // unless it is alone, in which case it has to stand over the limit.
       std::string next;
       next.reserve(partCapacity);
       next += '[';

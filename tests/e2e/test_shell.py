@@ -124,6 +124,7 @@ def test_big_answers_arrive_whole_and_leave_nothing_behind(launch, sandbox):
 
     answers = probe_reports(app, "bench")
     assert [(answer["records"], answer["inOrder"]) for answer in answers] == [(50000, True)] * rounds
+    assert all(answer["head"] == {"records": 50, "length": 50000, "leadsTheList": True} for answer in answers)
     assert grown_mib < 30, f"the probe grew by {grown_mib:.0f} MiB over {rounds - 2} answers"
 
 

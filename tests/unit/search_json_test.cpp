@@ -107,7 +107,7 @@ TEST(SearchJson, EveryByteThatNeedsCareIsSeenAtEveryOffset) {
   }
 }
 
-TEST(SearchJson, SplitsLargeListsIntoArraysThatConcatenateToTheWhole) {
+SearchAnswer fiveHundredRecords() {
   SearchAnswer records = SearchResults{};
   for (int i = 0; i < 500; ++i) {
     const std::string name = "file" + std::to_string(i) + ".txt";
@@ -116,19 +116,28 @@ TEST(SearchJson, SplitsLargeListsIntoArraysThatConcatenateToTheWhole) {
         i == 250 ? std::string(5000, 'y') : std::string(static_cast<std::size_t>(i % 7) * 40, 'x');
     records->addCopy({"/home/u/Documents/" + name, name, "/home/u/Documents", snippet});
   }
+  return records;
+}
 
+ordered_json concatenated(const std::vector<std::string>& parts) {
+  ordered_json joined = ordered_json::array();
+  for (const std::string& part : parts) {
+    const ordered_json array = ordered_json::parse(part);
+    EXPECT_TRUE(array.is_array() && !array.empty()) << part;
+    joined.insert(joined.end(), array.begin(), array.end());
+  }
+  return joined;
+}
+
+TEST(SearchJson, SplitsLargeListsIntoArraysThatConcatenateToTheWhole) {
+  const SearchAnswer records = fiveHundredRecords();
   const std::string whole = encodeSearchAnswer(records).front();
   for (const std::size_t limit : {std::size_t{1}, std::size_t{300}, std::size_t{4096}}) {
     const std::vector<std::string> parts = encodeSearchAnswer(records, limit);
-    ordered_json joined = ordered_json::array();
     for (const std::string& part : parts) {
-      const ordered_json array = ordered_json::parse(part);
-      ASSERT_TRUE(array.is_array());
-      ASSERT_FALSE(array.empty());
-      EXPECT_TRUE(part.size() <= limit || array.size() == 1) << part.size();
-      joined.insert(joined.end(), array.begin(), array.end());
+      EXPECT_TRUE(part.size() <= limit || ordered_json::parse(part).size() == 1) << part.size();
     }
-    EXPECT_EQ(joined, ordered_json::parse(whole)) << "limit " << limit;
+    EXPECT_EQ(concatenated(parts), ordered_json::parse(whole)) << "limit " << limit;
   }
 
   // Streamed in small pieces, the text is the same as the single part.
@@ -143,6 +152,27 @@ TEST(SearchJson, SplitsLargeListsIntoArraysThatConcatenateToTheWhole) {
       1000);
   EXPECT_EQ(streamed, whole);
   EXPECT_GT(pieces, 1u);
+}
+
+TEST(SearchJson, AHeadPartHoldsExactlyTheFirstRecordsOfALongerList) {
+  const SearchAnswer records = fiveHundredRecords();
+  const ordered_json whole = ordered_json::parse(encodeSearchAnswer(records).front());
+  for (const std::size_t limit : {std::size_t{1}, std::size_t{300}, SIZE_MAX}) {
+    for (const std::size_t head : {std::size_t{1}, std::size_t{50}, std::size_t{499}}) {
+      const std::vector<std::string> parts = encodeSearchAnswer(
+          records, limit, JsonCharacters::Utf8, RecordForm::Objects, head);
+      ASSERT_GE(parts.size(), 2u);
+      EXPECT_EQ(ordered_json::parse(parts.front()),
+                ordered_json(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(head)))
+          << "limit " << limit << ", head " << head;
+      EXPECT_EQ(concatenated(parts), whole) << "limit " << limit << ", head " << head;
+    }
+  }
+  // A list no longer than the head has none: it travels as it would without.
+  for (const std::size_t head : {std::size_t{500}, std::size_t{501}}) {
+    EXPECT_EQ(encodeSearchAnswer(records, 4096, JsonCharacters::Utf8, RecordForm::Objects, head),
+              encodeSearchAnswer(records, 4096));
+  }
 }
 
 TEST(SearchJson, SmallAnswersStayInOnePart) {

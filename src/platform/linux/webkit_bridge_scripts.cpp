@@ -11,7 +11,9 @@ namespace {
 // The native side hands each outcome back to the receiver below as a script
 // that only calls it with one JSON value: the engine can read such a script
 // with its JSON parser, and the value needs no second parse. A long list comes in parts,
-// each its own message, and the page paints between them.
+// each its own message, and the page paints between them. Its first part may
+// be its head: the call's promise offers it as `head` before the whole list
+// has arrived, and the receiver asks for the rest once a frame has shown it.
 constexpr const char* kPageWorldScript = R"js(
 (() => {
   const METHODS = __METHODS__;
@@ -37,10 +39,18 @@ constexpr const char* kPageWorldScript = R"js(
     return { path, name: path.slice(slash + 1), dir: path.slice(0, slash), snippet };
   };
 
+  // Settles once the page has drawn a frame, or after a short while in a
+  // hidden window, which draws none.
+  const afterNextFrame = () =>
+    new Promise((resolve) => {
+      setTimeout(resolve, 100);
+      requestAnimationFrame(() => setTimeout(resolve, 0));
+    });
+
   // Takes one part of a call's outcome and answers whether the call still
   // wants the rest. A resolved call's value comes whole in one part, or as
   // arrays whose concatenation is the list; a rejection comes as its reason.
-  const receive = ({ id, index, count, outcome, shortRecords, value }) => {
+  const receive = ({ id, index, count, outcome, shortRecords, headOfListLength, value }) => {
     const call = pending.get(id);
     if (!call) return false;
     if (outcome === 'reject') {
@@ -50,6 +60,10 @@ constexpr const char* kPageWorldScript = R"js(
     }
     call.parts[index] = shortRecords && Array.isArray(value) ? value.map(fullRecord) : value;
     call.received += 1;
+    if (headOfListLength) {
+      call.showHead({ records: call.parts[index], length: headOfListLength });
+      return afterNextFrame().then(() => pending.has(id));
+    }
     if (call.received < count) return true;
     pending.delete(id);
     call.resolve(count === 1 ? call.parts[0] : call.parts.flat());
@@ -65,10 +79,16 @@ constexpr const char* kPageWorldScript = R"js(
     } catch (error) {
       return Promise.reject('error parsing arguments: ' + asText(error));
     }
-    return new Promise((resolve, reject) => {
-      pending.set(id, { resolve, reject, parts: [], received: 0 });
+    let showHead;
+    const head = new Promise((resolve) => {
+      showHead = resolve;
+    });
+    const answer = new Promise((resolve, reject) => {
+      pending.set(id, { resolve, reject, showHead, parts: [], received: 0 });
       window.postMessage({ [TAG]: message }, '*');
     });
+    answer.head = head;
+    return answer;
   };
 
   const App = {};

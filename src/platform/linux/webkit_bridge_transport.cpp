@@ -97,6 +97,8 @@ struct BridgeTransport::Delivery {
 
   std::size_t count() const { return outcome.rejection ? 1 : outcome.parts.size(); }
   bool allSent() const { return abandoned || next == count(); }
+  bool sendsHead() const { return next == 0 && outcome.headOfListLength > 0; }
+  bool headInFlight() const { return next == 1 && outcome.headOfListLength > 0; }
 };
 
 void BridgeTransport::startCall(BridgeRequest request) {
@@ -117,10 +119,16 @@ void BridgeTransport::finishCall(const std::string& id, BridgeOutcome outcome) {
   // Every resolved call carries a value, if only null.
   if (!outcome.rejection && outcome.parts.empty()) outcome.parts.push_back("null");
   auto delivery = std::make_shared<Delivery>(Delivery{this, id, std::move(outcome)});
-  // The page takes each part in as its message arrives. A small number in
-  // flight keeps it supplied without flooding its message queue, which it
-  // works through without painting.
-  for (std::size_t sent = 0; sent < kPartsInFlight && !delivery->allSent(); ++sent) {
+  sendWhatFits(delivery);
+}
+
+// The page takes each part in as its message arrives. A small number in
+// flight keeps it supplied without flooding its message queue, which it works
+// through without painting. A head travels alone: the rest follows once the
+// page has drawn it.
+void BridgeTransport::sendWhatFits(const std::shared_ptr<Delivery>& delivery) {
+  while (!delivery->allSent() && delivery->unsettled < kPartsInFlight &&
+         !(delivery->unsettled > 0 && delivery->headInFlight())) {
     sendPart(delivery);
   }
 }
@@ -131,12 +139,15 @@ void BridgeTransport::sendPart(const std::shared_ptr<Delivery>& delivery) {
   // Every part is a JSON text made by our encoders, so the script is a call
   // with one JSON value and nothing a file name could change. The part is
   // wrapped where it lies: encoded parts leave room for that.
-  const std::string head = std::string(kBridgeReceiverName) + "({\"id\":\"" + delivery->id +
-                           "\",\"index\":" + std::to_string(delivery->next) +
-                           ",\"count\":" + std::to_string(delivery->count()) + ",\"outcome\":\"" +
-                           (rejected ? "reject" : "resolve") +
-                           "\",\"shortRecords\":" + (outcome.shortRecords ? "true" : "false") +
-                           ",\"value\":";
+  const bool listHead = delivery->sendsHead();
+  const std::string head =
+      std::string(listHead ? "return " : "") + kBridgeReceiverName + "({\"id\":\"" + delivery->id +
+      "\",\"index\":" + std::to_string(delivery->next) +
+      ",\"count\":" + std::to_string(delivery->count()) + ",\"outcome\":\"" +
+      (rejected ? "reject" : "resolve") +
+      "\",\"shortRecords\":" + (outcome.shortRecords ? "true" : "false") +
+      (listHead ? ",\"headOfListLength\":" + std::to_string(outcome.headOfListLength) : "") +
+      ",\"value\":";
   std::string script =
       rejected ? nlohmann::json(*outcome.rejection).dump(-1, ' ', false, kReplaceInvalidUtf8)
                : std::exchange(delivery->outcome.parts[delivery->next], {});
@@ -144,28 +155,49 @@ void BridgeTransport::sendPart(const std::shared_ptr<Delivery>& delivery) {
   script += "})";
   ++delivery->next;
   ++delivery->unsettled;
-  webkit_web_view_evaluate_javascript(
-      delivery->transport->view_, script.c_str(), static_cast<gssize>(script.size()), nullptr,
-      nullptr, nullptr, &BridgeTransport::onPartTaken, new std::shared_ptr<Delivery>(delivery));
+  auto* held = new std::shared_ptr<Delivery>(delivery);
+  if (listHead) {
+    // The receiver answers a head once the page has drawn it: as a function
+    // body, the script's promise is awaited before the rest is sent.
+    webkit_web_view_call_async_javascript_function(
+        delivery->transport->view_, script.c_str(), static_cast<gssize>(script.size()), nullptr,
+        nullptr, nullptr, nullptr, &BridgeTransport::onHeadTaken, held);
+  } else {
+    webkit_web_view_evaluate_javascript(delivery->transport->view_, script.c_str(),
+                                        static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, &BridgeTransport::onPartTaken, held);
+  }
 }
 
 void BridgeTransport::onPartTaken(GObject* view, GAsyncResult* result, gpointer held) {
-  const std::unique_ptr<std::shared_ptr<Delivery>> owner(
-      static_cast<std::shared_ptr<Delivery>*>(held));
-  Delivery& delivery = **owner;
   GError* error = nullptr;
   JSCValue* taken =
       webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  g_clear_error(&error);
+  partSettled(held, taken);
+}
+
+void BridgeTransport::onHeadTaken(GObject* view, GAsyncResult* result, gpointer held) {
+  GError* error = nullptr;
+  JSCValue* taken =
+      webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  g_clear_error(&error);
+  partSettled(held, taken);
+}
+
+void BridgeTransport::partSettled(gpointer held, JSCValue* taken) {
+  const std::unique_ptr<std::shared_ptr<Delivery>> owner(
+      static_cast<std::shared_ptr<Delivery>*>(held));
+  Delivery& delivery = **owner;
   // A page that was reloaded meanwhile, or that has already failed the call,
   // wants no more of it.
   const bool wanted =
       taken != nullptr && jsc_value_is_boolean(taken) && jsc_value_to_boolean(taken);
   if (taken != nullptr) g_object_unref(taken);
-  g_clear_error(&error);
   if (!wanted) delivery.abandoned = true;
   --delivery.unsettled;
   if (!delivery.allSent()) {
-    sendPart(*owner);
+    sendWhatFits(*owner);
   } else if (delivery.unsettled == 0) {
     delivery.transport->startedIds_.erase(delivery.id);
   }

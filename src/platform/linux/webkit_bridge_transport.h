@@ -33,8 +33,11 @@ class BridgeTransport {
   void accept(const std::string& envelope);
   void startCall(BridgeRequest request);
   void finishCall(const std::string& id, BridgeOutcome outcome);
+  static void sendWhatFits(const std::shared_ptr<Delivery>& delivery);
   static void sendPart(const std::shared_ptr<Delivery>& delivery);
   static void onPartTaken(GObject* view, GAsyncResult* result, gpointer delivery);
+  static void onHeadTaken(GObject* view, GAsyncResult* result, gpointer delivery);
+  static void partSettled(gpointer delivery, JSCValue* taken);
 
   const BridgeTable& table_;
   MainThreadQueue& queue_;

@@ -86,7 +86,12 @@ const scenarios = {
           if (running) requestAnimationFrame(watch);
         };
         requestAnimationFrame(watch);
-        const list = await App.Search(String(size), '');
+        const call = App.Search(String(size), '');
+        let head = null;
+        call.head.then((value) => {
+          head = value;
+        });
+        const list = await call;
         const resolvedAt = Date.now();
         running = false;
         // Made-up record i is "report-<i>.txt" in "area-<i % 97>": the parts must arrive whole,
@@ -99,7 +104,21 @@ const scenarios = {
             record.path === `${record.dir}/${record.name}` &&
             record.snippet.endsWith(` ${index}`),
         );
-        report('bench', { size, round, records: list.length, inOrder, resolvedAt, longestGap: Math.round(longestGap) });
+        // A long list's head has come before it, as its first records.
+        const headSeen = head && {
+          records: head.records.length,
+          length: head.length,
+          leadsTheList: JSON.stringify(head.records) === JSON.stringify(list.slice(0, head.records.length)),
+        };
+        report('bench', {
+          size,
+          round,
+          records: list.length,
+          inOrder,
+          head: headSeen,
+          resolvedAt,
+          longestGap: Math.round(longestGap),
+        });
         await new Promise((resolve) => setTimeout(resolve, 300));
       }
     }
