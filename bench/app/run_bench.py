@@ -130,6 +130,17 @@ class Bench:
                 return at
         return None
 
+    def spinner_stopped(self, since: float, quiet: float = 1.0, timeout: float = 180) -> float:
+        """Time of the spinner's last frame since then (the magnifier taking its place), once the bar's
+        icon has stayed still for `quiet` seconds: the whole answer has been taken in."""
+        def icon_frames():
+            return [at for at, x, y, _width, height in self.x.damage
+                    if at >= since and y + height <= LIST_TOP and x < SPINNER_RIGHT]
+
+        self.x.wait_for(lambda: icon_frames() and time.monotonic() - icon_frames()[-1] >= quiet, timeout,
+                        "the spinner stopped")
+        return icon_frames()[-1]
+
     def type_until_rows(self, query: str, timeout: float = 60, app: AppProcess | None = None,
                         log_lines: tuple[str, ...] = ()) -> tuple[float, float, dict[str, float]]:
         """Types the query; returns (last key press, rows drawn, {log line: time first seen}) in
@@ -269,9 +280,12 @@ class Bench:
             pressed, drawn, marks = self.type_until_rows(BIG_QUERY, timeout=180, app=app, log_lines=(done_line,))
             assert done_line in marks, "the search did not answer 200,000 records"
             answered = marks[done_line]
-            frames = [at for at, *_ in self.x.damage[damage_from:] if pressed + DEBOUNCE_S <= at <= drawn]
+            # The rows come with the answer's head; the rest of the list follows, and the spinner
+            # turns until the page has all of it.
+            taken_in = self.spinner_stopped(answered)
+            frames = [at for at, *_ in self.x.damage[damage_from:] if pressed + DEBOUNCE_S <= at <= taken_in]
             waiting = longest_gap([at for at in frames if at <= answered])
-            taking_in = longest_gap([answered] + [at for at in frames if at > answered] + [drawn])
+            taking_in = longest_gap([answered] + [at for at in frames if at > answered])
             self.x.pump(3)
             loaded = tree_memory(app.proc.pid)
             self.hide_and_show_empty(app, window)
@@ -286,9 +300,10 @@ class Bench:
                for label, figures in (("before", before), ("loaded", loaded), ("cleared", cleared),
                                       ("later", cleared_later))}
         return [f"200,000 records: last key press to rows drawn {(drawn - pressed) * 1000:.0f} ms, of which "
-                f"{(drawn - answered) * 1000:.0f} ms from the search's last log line to rows drawn",
+                f"{(drawn - answered) * 1000:.0f} ms from the search's last log line to rows drawn; "
+                f"whole answer taken in (spinner stopped) {(taken_in - answered) * 1000:.0f} ms after that line",
                 f"200,000 records: longest gap between frames while the search runs {waiting:.0f} ms, "
-                f"while the answer is taken in and drawn {taking_in:.0f} ms",
+                f"while the answer is taken in {taking_in:.0f} ms",
                 f"200,000 records: RSS/PSS MiB of all processes before {mib['before']}, with the list "
                 f"{mib['loaded']}, after Escape cleared it {mib['cleared']} (10 s), {mib['later']} (30 s)",
                 "200,000 records: RSS MiB by process, before / with the list / 30 s after clearing: " + ", ".join(

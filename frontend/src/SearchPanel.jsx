@@ -1,8 +1,9 @@
 import { useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { MagnifierIcon, CrossIcon, MagnifierMinusIcon } from './icons.jsx';
-import { ResultRow } from './ResultRow.jsx';
+import { ResultList } from './ResultList.jsx';
 import { UpdateNotice } from './UpdateNotice.jsx';
 import { useShadowOnlyWhereSeen } from './useShadowOnlyWhereSeen.js';
+import { warmUpRows } from './warmUpRows.jsx';
 import panelSheet from './panel.css?inline';
 
 const FOLDER_SYMBOL = '\u{1F4C1}';
@@ -22,7 +23,11 @@ export function SearchPanel({ store }) {
     const unsubscribe = store.subscribe(setState);
     inputRef.current.focus();
     store.start();
-    return unsubscribe;
+    const warmUp = setTimeout(() => warmUpRows(boxRef.current), 0);
+    return () => {
+      clearTimeout(warmUp);
+      unsubscribe();
+    };
   }, [store]);
 
   useLayoutEffect(() => {
@@ -91,24 +96,15 @@ export function SearchPanel({ store }) {
                 )}
               </div>
               {resultCount > 0 && (
-                <div class="results">
-                  <div class="results-divider" />
-                  <div class="section-label">
-                    FILES<span class="count-badge">{resultCount}</span>
-                  </div>
-                  <div class="results-list" ref={listRef}>
-                    {results.map((result, index) => (
-                      <ResultRow
-                        key={result.path}
-                        result={result}
-                        query={query}
-                        active={index === activeIndex}
-                        onPointer={(event) => onRowPointer(index, event)}
-                        onOpen={() => store.openRow(index)}
-                      />
-                    ))}
-                  </div>
-                </div>
+                <ResultList
+                  results={results}
+                  resultCount={resultCount}
+                  query={query}
+                  activeIndex={activeIndex}
+                  listRef={listRef}
+                  onRowPointer={onRowPointer}
+                  onOpen={(index) => store.openRow(index)}
+                />
               )}
               {query !== '' && resultCount === 0 && !loading && (
                 <div class="empty-state">
