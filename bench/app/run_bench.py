@@ -285,7 +285,10 @@ class Bench:
             taken_in = self.spinner_stopped(answered)
             frames = [at for at, *_ in self.x.damage[damage_from:] if pressed + DEBOUNCE_S <= at <= taken_in]
             waiting = longest_gap([at for at in frames if at <= answered])
-            taking_in = longest_gap([answered] + [at for at in frames if at > answered])
+            taken_frames = [answered] + [at for at in frames if at > answered]
+            taking_in = longest_gap(taken_frames)
+            gap_ends = [(b - a, b) for a, b in zip(taken_frames, taken_frames[1:])]
+            taking_in_at = (max(gap_ends)[1] - answered) * 1000 if gap_ends else nan
             self.x.pump(3)
             loaded = tree_memory(app.proc.pid)
             self.hide_and_show_empty(app, window)
@@ -303,7 +306,7 @@ class Bench:
                 f"{(drawn - answered) * 1000:.0f} ms from the search's last log line to rows drawn; "
                 f"whole answer taken in (spinner stopped) {(taken_in - answered) * 1000:.0f} ms after that line",
                 f"200,000 records: longest gap between frames while the search runs {waiting:.0f} ms, "
-                f"while the answer is taken in {taking_in:.0f} ms",
+                f"while the answer is taken in {taking_in:.0f} ms (ending {taking_in_at:.0f} ms after that line)",
                 f"200,000 records: RSS/PSS MiB of all processes before {mib['before']}, with the list "
                 f"{mib['loaded']}, after Escape cleared it {mib['cleared']} (10 s), {mib['later']} (30 s)",
                 "200,000 records: RSS MiB by process, before / with the list / 30 s after clearing: " + ", ".join(
