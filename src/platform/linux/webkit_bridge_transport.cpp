@@ -98,7 +98,8 @@ struct BridgeTransport::Delivery {
   std::size_t count() const { return outcome.rejection ? 1 : outcome.parts.size(); }
   bool allSent() const { return abandoned || next == count(); }
   bool sendsHead() const { return next == 0 && outcome.headOfListLength > 0; }
-  bool headInFlight() const { return next == 1 && outcome.headOfListLength > 0; }
+  // The head is with the page, which has yet to draw it.
+  bool waitsForHead() const { return next == 1 && outcome.headOfListLength > 0 && unsettled > 0; }
 };
 
 void BridgeTransport::startCall(BridgeRequest request) {
@@ -128,7 +129,7 @@ void BridgeTransport::finishCall(const std::string& id, BridgeOutcome outcome) {
 // page has drawn it.
 void BridgeTransport::sendWhatFits(const std::shared_ptr<Delivery>& delivery) {
   while (!delivery->allSent() && delivery->unsettled < kPartsInFlight &&
-         !(delivery->unsettled > 0 && delivery->headInFlight())) {
+         !delivery->waitsForHead()) {
     sendPart(delivery);
   }
 }
