@@ -124,7 +124,7 @@ class Bench:
         for at, x, y, _width, height in self.x.damage:
             if at < since:
                 continue
-            if y + height <= LIST_TOP and x < SPINNER_RIGHT:
+            if in_icon_area(x, y, height):
                 spinner_seen = True
             elif spinner_seen and y + height > LIST_TOP + 20 and height >= 40:
                 return at
@@ -134,8 +134,7 @@ class Bench:
         """Time of the spinner's last frame since then (the magnifier taking its place), once the bar's
         icon has stayed still for `quiet` seconds: the whole answer has been taken in."""
         def icon_frames():
-            return [at for at, x, y, _width, height in self.x.damage
-                    if at >= since and y + height <= LIST_TOP and x < SPINNER_RIGHT]
+            return [at for at, x, y, _width, height in self.x.damage if at >= since and in_icon_area(x, y, height)]
 
         self.x.wait_for(lambda: icon_frames() and time.monotonic() - icon_frames()[-1] >= quiet, timeout,
                         "the spinner stopped")
@@ -286,9 +285,8 @@ class Bench:
             frames = [at for at, *_ in self.x.damage[damage_from:] if pressed + DEBOUNCE_S <= at <= taken_in]
             waiting = longest_gap([at for at in frames if at <= answered])
             taken_frames = [answered] + [at for at in frames if at > answered]
-            taking_in = longest_gap(taken_frames)
-            gap_ends = [(b - a, b) for a, b in zip(taken_frames, taken_frames[1:])]
-            taking_in_at = (max(gap_ends)[1] - answered) * 1000 if gap_ends else nan
+            taking_in, gap_end = max(((b - a) * 1000, b) for a, b in zip(taken_frames, taken_frames[1:]))
+            taking_in_at = (gap_end - answered) * 1000
             self.x.pump(3)
             loaded = tree_memory(app.proc.pid)
             self.hide_and_show_empty(app, window)
@@ -318,6 +316,11 @@ def search_hits(home: Path, query: str) -> int:
     answer = subprocess.run([str(BUILD / "lintrove-search"), query], env=dict(os.environ, HOME=str(home)),
                             capture_output=True, check=True).stdout
     return answer.count(b'"path":')
+
+
+def in_icon_area(x: int, y: int, height: int) -> bool:
+    """Damage confined to the bar's icon, where the spinner turns."""
+    return y + height <= LIST_TOP and x < SPINNER_RIGHT
 
 
 def longest_gap(times: list[float]) -> float:
