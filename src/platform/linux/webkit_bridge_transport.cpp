@@ -14,6 +14,8 @@ namespace {
 
 constexpr auto kReplaceInvalidUtf8 = nlohmann::json::error_handler_t::replace;
 constexpr std::size_t kPartsInFlight = 2;
+// How long the rest of a list waits for the window to paint its head.
+constexpr guint kHeadPaintWaitMs = 50;
 
 }  // namespace
 
@@ -102,6 +104,15 @@ struct BridgeTransport::Delivery {
   bool waitsForHead() const { return next == 1 && outcome.headOfListLength > 0 && unsettled > 0; }
 };
 
+// A head's settlement, held until the window has painted the head.
+struct BridgeTransport::HeadPaintWait {
+  gpointer held;
+  JSCValue* taken;
+  GdkFrameClock* clock;
+  gulong paintHandler;
+  guint timeout;
+};
+
 void BridgeTransport::startCall(BridgeRequest request) {
   if (!startedIds_.insert(request.id).second) {
     std::cerr << "Dropped a bridge call that reuses the id " << request.id << '\n';
@@ -183,7 +194,40 @@ void BridgeTransport::onHeadTaken(GObject* view, GAsyncResult* result, gpointer 
   JSCValue* taken =
       webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
   g_clear_error(&error);
-  partSettled(held, taken);
+  // The page has drawn the head, and its frame is on its way to the window,
+  // or already here waiting for the window's next paint. Handing WebKit the
+  // rest takes this thread tens of milliseconds, which would hold that paint
+  // back; so the rest waits for it.
+  GdkFrameClock* clock = gtk_widget_get_mapped(GTK_WIDGET(view))
+                             ? gtk_widget_get_frame_clock(GTK_WIDGET(view))
+                             : nullptr;
+  if (clock == nullptr) {
+    partSettled(held, taken);
+    return;
+  }
+  auto* wait = new HeadPaintWait{held, taken, GDK_FRAME_CLOCK(g_object_ref(clock)), 0, 0};
+  wait->paintHandler = g_signal_connect_swapped(clock, "after-paint",
+                                                G_CALLBACK(&BridgeTransport::onHeadPainted), wait);
+  wait->timeout = g_timeout_add(kHeadPaintWaitMs, &BridgeTransport::onHeadPaintLate, wait);
+}
+
+void BridgeTransport::onHeadPainted(gpointer wait) {
+  g_source_remove(static_cast<HeadPaintWait*>(wait)->timeout);
+  headPaintWaitEnded(wait);
+}
+
+gboolean BridgeTransport::onHeadPaintLate(gpointer wait) {
+  headPaintWaitEnded(wait);
+  return G_SOURCE_REMOVE;
+}
+
+void BridgeTransport::headPaintWaitEnded(gpointer waiting) {
+  const std::unique_ptr<HeadPaintWait> wait(static_cast<HeadPaintWait*>(waiting));
+  g_signal_handler_disconnect(wait->clock, wait->paintHandler);
+  g_object_unref(wait->clock);
+  // The paint's requests may still sit in the display's buffer.
+  gdk_display_flush(gdk_display_get_default());
+  partSettled(wait->held, wait->taken);
 }
 
 void BridgeTransport::partSettled(gpointer held, JSCValue* taken) {
