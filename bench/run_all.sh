@@ -5,7 +5,7 @@
 #   bench/run_all.sh [BUILD_DIR]      (default: build; LINTROVE_BENCH_CORPUS, default /work/bench-corpus)
 #
 # The 10-unit corpus is generated once by ../shared/bench/gen_corpus.py (GEN_CORPUS overrides the path)
-# and reused while its MANIFEST.txt says 10 units. Takes 10-20 minutes on 2 cores, longer under load.
+# and reused while its MANIFEST.txt says 10 units. Takes 15-25 minutes on 2 cores, longer under load.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
@@ -34,6 +34,10 @@ export LINTROVE_BUILD="$build"
   echo
   echo "== 2-4. the app: start-up, memory, keystroke to rows, a 200,000-record answer"
   "$python" "$root/bench/app/run_bench.py" --corpus "$corpus" --big-corpus "$big_corpus" || echo "(this benchmark failed with status $?)"
+  echo
+  echo "== 2-3 again in WebKit's default, accelerated mode, as users get it (no 200,000-record run there)"
+  "$python" "$root/bench/app/run_bench.py" --corpus "$corpus" --accelerated --only startup,memory,keystroke \
+    || echo "(this benchmark failed with status $?)"
   echo
   echo "== 4b. bridge alone (test probe): native answer to promise, longest frame gap"
   "$python" "$root/bench/bridge/run_bench.py" --rounds 3 || echo "(this benchmark failed with status $?)"

@@ -10,9 +10,13 @@ through the X server of a private Xvfb (no compositor, so transparent pixels rea
  - keys go in through XTest; a key press counts from the XSync round trip that follows it;
  - "window on screen" is its MapNotify; "panel painted" is the first moment a polled strip of the
    bar's pixels (XGetImage every few ms) turns from black to lit;
- - "rows drawn" is the first XDamage report that repaints the list area after the busy spinner has
-   turned (the search's start repaints the panel before the spinner's first frame; the spinner and the
-   caret only touch the bar); frames are the XDamage reports while the spinner turns;
+ - "rows drawn", non-composited (the default here): the first XDamage report that repaints the list
+   area after the busy spinner has turned (the search's start repaints the panel before the spinner's
+   first frame; the spinner and the caret only touch the bar); frames are the XDamage reports while the
+   spinner turns;
+ - "rows drawn" in WebKit's default, accelerated mode (--accelerated), where every frame reports the
+   whole window: the first XDamage report after which a strip across the first row reads lit (the
+   empty list area is transparent, which reads back black);
  - the search's own time is lintrove-search with the same query and folders, run just before and just
    after each round; the rest is total - 300 ms delay - that, so its error is about half the spread
    of the search times;
@@ -43,6 +47,7 @@ DEBOUNCE_S = 0.300
 # A strip of window pixels (window coordinates) across the search bar.
 BAR_STRIP = (60, 30, 300)
 LIST_TOP = 95  # where the first row starts, in window pixels
+ROW_STRIP = (60, LIST_TOP + 20, 300)  # a strip across the first row's text
 SPINNER_RIGHT = 50  # the busy spinner sits left of this, inside the bar
 LIT = 90  # highest channel sum above which a strip counts as drawn (transparent reads back 0)
 BIG_RECORDS = 200_000
@@ -73,8 +78,8 @@ class Bench:
         if cache:
             overrides["XDG_CACHE_HOME"] = str(cache)
         if not self.options.accelerated:
-            # The list area's damage reports, which time the rows, come only from WebKit's
-            # non-composited drawing path; --accelerated measures start-up and memory as users get them.
+            # Only WebKit's non-composited drawing path reports damage by area, which times the rows
+            # and the frames exactly; --accelerated measures the mode users get.
             overrides["WEBKIT_DISABLE_COMPOSITING_MODE"] = "1"
         return AppProcess(sandbox, env=sandbox.env(**overrides))
 
@@ -140,12 +145,29 @@ class Bench:
                         "the spinner stopped")
         return icon_frames()[-1]
 
-    def type_until_rows(self, query: str, timeout: float = 60, app: AppProcess | None = None,
+    def rows_lit_at_damage(self, window: int):
+        """For the accelerated mode: a function of `since` giving the time of the first damage report
+        since then after which the first row's strip reads lit. Each report is looked at once, as it
+        comes in, so this must be polled while the rows are awaited."""
+        if self.lit(window, ROW_STRIP):
+            raise RuntimeError("the list area is lit before the search: rows cannot be timed")
+        state = {"checked": len(self.x.damage), "at": None}
+
+        def drawn(since: float) -> float | None:
+            fresh = self.x.damage[state["checked"]:]
+            state["checked"] = len(self.x.damage)
+            if state["at"] is None and fresh and fresh[-1][0] >= since and self.lit(window, ROW_STRIP):
+                state["at"] = fresh[-1][0]
+            return state["at"]
+        return drawn
+
+    def type_until_rows(self, query: str, window: int, timeout: float = 60, app: AppProcess | None = None,
                         log_lines: tuple[str, ...] = ()) -> tuple[float, float, dict[str, float]]:
         """Types the query; returns (last key press, rows drawn, {log line: time first seen}) in
         monotonic seconds. Only paints from 300 ms after the last key count: nothing before can come
         from this search. The app's log is polled every few ms for the given lines."""
         seen = len(app.log_messages()) if app else 0
+        drawn = self.first_list_paint if not self.options.accelerated else self.rows_lit_at_damage(window)
         pressed = self.x.type_text(query)
         marks: dict[str, float] = {}
 
@@ -155,10 +177,10 @@ class Bench:
                 for line in log_lines:
                     if line not in marks and line in new:
                         marks[line] = time.monotonic()
-            return self.first_list_paint(pressed + DEBOUNCE_S)
+            return drawn(pressed + DEBOUNCE_S)
 
         self.x.wait_for(rows_drawn, timeout, "rows drawn")
-        return pressed, self.first_list_paint(pressed + DEBOUNCE_S), marks
+        return pressed, drawn(pressed + DEBOUNCE_S), marks
 
     # 1. Start-up ---------------------------------------------------------------
     def startup(self) -> list[str]:
@@ -242,7 +264,8 @@ class Bench:
             for _ in range(self.options.rounds):
                 self.hide_and_show_empty(app, window)
                 before = self.search_seconds(corpus, query)
-                pressed, drawn, marks = self.type_until_rows(query, app=app, log_lines=(started_line, done_line))
+                pressed, drawn, marks = self.type_until_rows(query, window, app=app,
+                                                             log_lines=(started_line, done_line))
                 after = self.search_seconds(corpus, query)
                 search = (before + after) / 2
                 total = drawn - pressed
@@ -266,6 +289,9 @@ class Bench:
 
     # 4. A 200,000-record answer ----------------------------------------------------
     def big_answer(self) -> list[str]:
+        if self.options.accelerated:
+            return ["200,000 records: not measured in the accelerated mode, whose damage reports cannot "
+                    "tell the spinner's frames from the others"]
         home = Path(self.options.big_corpus)
         make_big_corpus(home)
         app = self.start("big", home=home)
@@ -276,7 +302,8 @@ class Bench:
             before = tree_memory(app.proc.pid)
             damage_from = len(self.x.damage)
             done_line = f"Search done: {BIG_RECORDS} results"
-            pressed, drawn, marks = self.type_until_rows(BIG_QUERY, timeout=180, app=app, log_lines=(done_line,))
+            pressed, drawn, marks = self.type_until_rows(BIG_QUERY, window, timeout=180, app=app,
+                                                         log_lines=(done_line,))
             assert done_line in marks, "the search did not answer 200,000 records"
             answered = marks[done_line]
             # The rows come with the answer's head; the rest of the list follows, and the spinner
@@ -349,7 +376,7 @@ def main() -> int:
     parser.add_argument("--rounds", type=int, default=10)
     parser.add_argument("--startup-rounds", type=int, default=5)
     parser.add_argument("--accelerated", action="store_true",
-                        help="leave WebKit's accelerated mode on (start-up and memory only)")
+                        help="leave WebKit's accelerated mode on (start-up, memory and keystroke)")
     parser.add_argument("--only", default="startup,memory,keystroke,big")
     parser.add_argument("--query", default="config", help="the keystroke benchmark's query")
     options = parser.parse_args()
@@ -358,7 +385,8 @@ def main() -> int:
     sections = {"startup": bench.startup, "memory": bench.memory, "keystroke": lambda: bench.keystroke(options.query),
                 "big": bench.big_answer}
     try:
-        print(f"app bench, build {BUILD}; medians (min-max)")
+        mode = "WebKit's default, accelerated mode" if options.accelerated else "non-composited"
+        print(f"app bench, build {BUILD}, {mode}; medians (min-max)")
         for name in options.only.split(","):
             for line in sections[name]():
                 print(line, flush=True)
