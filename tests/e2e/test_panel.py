@@ -126,6 +126,12 @@ def test_glass_box_over_the_desktop_leaves_the_rest_transparent(few_results):
     bar_mean, _ = shot.brightness(left + 100, top + 12, left + 300, top + 20)
     assert bar_mean > sum(DESKTOP) + 30
 
+    # The folder button is frosted: lighter than the bar beside it by more than its own fill.
+    right = left + width
+    beside, _ = shot.brightness(right - 150, top + 20, right - 140, top + 36)
+    button, _ = shot.brightness(right - 131, top + 20, right - 126, top + 36)
+    assert button - beside > 60, (beside, button)
+
 
 def test_rows_highlight_and_arrow_follow_the_keyboard_inside_the_window(many_results):
     sandbox, started = many_results
