@@ -1,6 +1,8 @@
 #include "app/app_bridge.h"
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "core/search_json.h"
 
@@ -11,12 +13,22 @@ namespace lintrove {
 // single other character makes the whole text two bytes per character), and
 // records travel in their short form where they can.
 // A long list leads with its head, which reaches the page and is drawn before
-// the bulk of the list is copied across.
-BridgeOutcome searchOutcome(const SearchAnswer& answer) {
+// the bulk of the list is copied across; the rest is encoded meanwhile.
+BridgeOutcome searchOutcome(SearchAnswer answer) {
+  constexpr JsonCharacters kCharacters = JsonCharacters::Ascii;
+  constexpr RecordForm kForm = RecordForm::ShortWherePossible;
+  if (!answer || answer->size() <= kBridgeHeadRecords) {
+    return BridgeOutcome::resolveShortRecords(
+        encodeSearchAnswer(answer, kBridgePartBytes, kCharacters, kForm));
+  }
+  auto records = std::make_shared<const SearchResults>(std::move(*answer));
   BridgeOutcome outcome = BridgeOutcome::resolveShortRecords(
-      encodeSearchAnswer(answer, kBridgePartBytes, JsonCharacters::Ascii,
-                         RecordForm::ShortWherePossible, kBridgeHeadRecords));
-  if (answer && answer->size() > kBridgeHeadRecords) outcome.headOfListLength = answer->size();
+      encodeSearchRecords(*records, 0, kBridgeHeadRecords, SIZE_MAX, kCharacters, kForm));
+  outcome.headOfListLength = records->size();
+  outcome.laterParts = [records] {
+    return encodeSearchRecords(*records, kBridgeHeadRecords, records->size(), kBridgePartBytes,
+                               kCharacters, kForm);
+  };
   return outcome;
 }
 

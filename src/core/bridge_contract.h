@@ -37,6 +37,10 @@ struct BridgeOutcome {
   // When not 0, the first part is the head of a list of this many records
   // (see kBridgeHeadRecords).
   std::size_t headOfListLength = 0;
+  // When set, makes the parts that follow those above. It runs on the call's
+  // thread once those have been handed on, so that a long list's head is on
+  // its way while the rest is still being encoded.
+  std::function<std::vector<std::string>()> laterParts{};
 
   static BridgeOutcome reject(std::string text) { return {std::move(text), {}}; }
   static BridgeOutcome resolve(std::vector<std::string> jsonParts) {

@@ -152,35 +152,31 @@ std::size_t roughRecordSize(const SearchResult& result) {
 }  // namespace
 
 std::vector<std::string> encodeSearchAnswer(const SearchAnswer& answer, std::size_t maxPartBytes,
-                                            JsonCharacters characters, RecordForm form,
-                                            std::size_t headRecords) {
+                                            JsonCharacters characters, RecordForm form) {
   if (!answer) return {"null"};
-  if (answer->empty()) return {"[]"};
+  return encodeSearchRecords(*answer, 0, answer->size(), maxPartBytes, characters, form);
+}
 
+std::vector<std::string> encodeSearchRecords(const SearchResults& results, std::size_t first,
+                                             std::size_t last, std::size_t maxPartBytes,
+                                             JsonCharacters characters, RecordForm form) {
+  last = std::min(last, results.size());
+  first = std::min(first, last);
   std::vector<std::string> parts;
   std::string part;
   std::size_t expected = 2;
-  for (const SearchResult& result : *answer) expected += roughRecordSize(result);
+  for (std::size_t index = first; index < last; ++index)
+    expected += roughRecordSize(results[index]);
   // Each part is sized once: growing by doubling would touch about twice its
   // memory, and fresh pages are what a large answer costs most.
   const std::size_t partCapacity = std::min(expected, maxPartBytes) + kPartSlack;
   part.reserve(partCapacity);
   part += '[';
-  const bool hasHead = headRecords > 0 && answer->size() > headRecords;
-  std::size_t written = 0;
-  for (const SearchResult& result : *answer) {
+  for (std::size_t index = first; index < last; ++index) {
     const std::size_t recordStart = part.size();
     if (recordStart > 1) part += ',';
-    appendRecord(part, result, characters, form);
-    ++written;
-    const bool inHead = hasHead && written <= headRecords;
-    if (inHead && written == headRecords) {
-      part += ']';
-      parts.push_back(std::move(part));
-      part = std::string();
-      part.reserve(partCapacity);
-      part += '[';
-    } else if (!inHead && recordStart > 1 && part.size() + 1 > maxPartBytes) {
+    appendRecord(part, results[index], characters, form);
+    if (recordStart > 1 && part.size() + 1 > maxPartBytes) {
       // Too big with its closing bracket: the record starts the next part,
       // unless it is alone, in which case it has to stand over the limit.
       std::string next;

@@ -25,16 +25,19 @@ enum class RecordForm { Objects, ShortWherePossible };
 // one part: `[]`, `null` or the array of records. With a smaller limit a list is
 // cut into JSON arrays of consecutive records, each at most maxPartBytes unless
 // one record alone is larger; concatenating the arrays gives the whole list.
-// With headRecords set, a list longer than that has a first part of exactly
-// its first headRecords records, however small, so that a reader can show the
-// head of a long list before the rest has arrived.
 // Record keys are "path", "name", "dir", "snippet" in that order; bytes that
 // are not valid UTF-8 become U+FFFD.
 std::vector<std::string> encodeSearchAnswer(const SearchAnswer& answer,
                                             std::size_t maxPartBytes = SIZE_MAX,
                                             JsonCharacters characters = JsonCharacters::Utf8,
-                                            RecordForm form = RecordForm::Objects,
-                                            std::size_t headRecords = 0);
+                                            RecordForm form = RecordForm::Objects);
+
+// The records from `first` up to `last` (both kept within the list) as
+// encodeSearchAnswer writes them, in parts cut the same way: so a reader can be
+// given the head of a long list, encoded on its own, before the rest is.
+std::vector<std::string> encodeSearchRecords(const SearchResults& results, std::size_t first,
+                                             std::size_t last, std::size_t maxPartBytes,
+                                             JsonCharacters characters, RecordForm form);
 
 // The same text as encodeSearchAnswer(answer).front(), handed to `sink` in
 // pieces of about chunkBytes, so a writer never holds the whole text at once;

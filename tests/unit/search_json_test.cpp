@@ -154,25 +154,33 @@ TEST(SearchJson, SplitsLargeListsIntoArraysThatConcatenateToTheWhole) {
   EXPECT_GT(pieces, 1u);
 }
 
-TEST(SearchJson, AHeadPartHoldsExactlyTheFirstRecordsOfALongerList) {
+TEST(SearchJson, AListCutAnywhereEncodesToItsHeadAndItsRest) {
   const SearchAnswer records = fiveHundredRecords();
   const ordered_json whole = ordered_json::parse(encodeSearchAnswer(records).front());
+  const auto slice = [&](std::size_t from, std::size_t to) {
+    return ordered_json(whole.begin() + static_cast<std::ptrdiff_t>(from),
+                        whole.begin() + static_cast<std::ptrdiff_t>(to));
+  };
   for (const std::size_t limit : {std::size_t{1}, std::size_t{300}, SIZE_MAX}) {
-    for (const std::size_t head : {std::size_t{1}, std::size_t{50}, std::size_t{499}}) {
-      const std::vector<std::string> parts = encodeSearchAnswer(
-          records, limit, JsonCharacters::Utf8, RecordForm::Objects, head);
-      ASSERT_GE(parts.size(), 2u);
-      EXPECT_EQ(ordered_json::parse(parts.front()),
-                ordered_json(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(head)))
-          << "limit " << limit << ", head " << head;
-      EXPECT_EQ(concatenated(parts), whole) << "limit " << limit << ", head " << head;
+    for (const std::size_t cut :
+         {std::size_t{0}, std::size_t{1}, std::size_t{50}, std::size_t{499}}) {
+      // The head stays whole however small the limit for the rest.
+      const std::vector<std::string> head = encodeSearchRecords(
+          *records, 0, cut, SIZE_MAX, JsonCharacters::Utf8, RecordForm::Objects);
+      const std::vector<std::string> rest =
+          encodeSearchRecords(*records, cut, 500, limit, JsonCharacters::Utf8, RecordForm::Objects);
+      ASSERT_EQ(head.size(), 1u);
+      EXPECT_EQ(ordered_json::parse(head.front()), slice(0, cut))
+          << "limit " << limit << ", cut " << cut;
+      EXPECT_EQ(concatenated(rest), slice(cut, 500)) << "limit " << limit << ", cut " << cut;
     }
   }
-  // A list no longer than the head has none: it travels as it would without.
-  for (const std::size_t head : {std::size_t{500}, std::size_t{501}}) {
-    EXPECT_EQ(encodeSearchAnswer(records, 4096, JsonCharacters::Utf8, RecordForm::Objects, head),
-              encodeSearchAnswer(records, 4096));
-  }
+  // Bounds past the list's end are kept within it.
+  EXPECT_EQ(
+      encodeSearchRecords(*records, 600, 700, SIZE_MAX, JsonCharacters::Utf8, RecordForm::Objects),
+      std::vector<std::string>{"[]"});
+  EXPECT_EQ(encodeSearchRecords(*records, 0, 700, 4096, JsonCharacters::Utf8, RecordForm::Objects),
+            encodeSearchAnswer(records, 4096));
 }
 
 TEST(SearchJson, SmallAnswersStayInOnePart) {

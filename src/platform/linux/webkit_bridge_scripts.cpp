@@ -14,6 +14,8 @@ namespace {
 // each its own message, and the page paints between them. Its first part may
 // be its head: the call's promise offers it as `head` before the whole list
 // has arrived, and the receiver asks for the rest once a frame has shown it.
+// A head can leave before the rest is encoded, so only the parts after it
+// carry the count of parts.
 constexpr const char* kPageWorldScript = R"js(
 (() => {
   const METHODS = __METHODS__;

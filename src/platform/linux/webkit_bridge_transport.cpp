@@ -1,10 +1,13 @@
 #include "platform/linux/webkit_bridge_transport.h"
 
 #include <iostream>
+#include <iterator>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "platform/linux/webkit_bridge_scripts.h"
 
@@ -93,12 +96,17 @@ struct BridgeTransport::Delivery {
   BridgeTransport* transport;
   std::string id;
   BridgeOutcome outcome;
-  std::size_t next = 0;       // index of the part to send
-  std::size_t unsettled = 0;  // parts sent that the page has not yet reported taking
-  bool abandoned = false;     // the page no longer waits for the call
+  std::size_t next = 0;        // index of the part to send
+  std::size_t unsettled = 0;   // parts sent that the page has not yet reported taking
+  bool abandoned = false;      // the page no longer waits for the call
+  bool laterPartsDue = false;  // the outcome's later parts are still being made
 
   std::size_t count() const { return outcome.rejection ? 1 : outcome.parts.size(); }
-  bool allSent() const { return abandoned || next == count(); }
+  bool allSent() const { return abandoned || (!laterPartsDue && next == count()); }
+  // Only a head goes before the count of parts is known.
+  bool hasPartToSend() const {
+    return !abandoned && next < count() && (!laterPartsDue || sendsHead());
+  }
   bool sendsHead() const { return next == 0 && outcome.headOfListLength > 0; }
   // The head is with the page, which has yet to draw it.
   bool waitsForHead() const { return next == 1 && outcome.headOfListLength > 0 && unsettled > 0; }
@@ -122,16 +130,34 @@ void BridgeTransport::startCall(BridgeRequest request) {
     std::ostringstream diagnostics;
     BridgeOutcome outcome = table_.call(request.method, request.argumentsJson, diagnostics);
     if (const std::string text = diagnostics.str(); !text.empty()) std::cerr << text;
-    auto shared = std::make_shared<BridgeOutcome>(std::move(outcome));
-    queue_.post([this, id = request.id, shared] { finishCall(id, std::move(*shared)); });
+    auto laterParts = std::exchange(outcome.laterParts, {});
+    // Made here, then touched only on the main thread, to which the queue hands it.
+    auto delivery = std::make_shared<Delivery>(Delivery{this, request.id, std::move(outcome)});
+    delivery->laterPartsDue = static_cast<bool>(laterParts);
+    queue_.post([delivery] { delivery->transport->finishCall(delivery); });
+    if (laterParts) {
+      auto parts = std::make_shared<std::vector<std::string>>(laterParts());
+      queue_.post([delivery, parts] { addLaterParts(delivery, std::move(*parts)); });
+    }
   }).detach();
 }
 
-void BridgeTransport::finishCall(const std::string& id, BridgeOutcome outcome) {
+void BridgeTransport::finishCall(const std::shared_ptr<Delivery>& delivery) {
   // Every resolved call carries a value, if only null.
-  if (!outcome.rejection && outcome.parts.empty()) outcome.parts.push_back("null");
-  auto delivery = std::make_shared<Delivery>(Delivery{this, id, std::move(outcome)});
+  BridgeOutcome& outcome = delivery->outcome;
+  if (!outcome.rejection && outcome.parts.empty() && !delivery->laterPartsDue) {
+    outcome.parts.push_back("null");
+  }
   sendWhatFits(delivery);
+}
+
+void BridgeTransport::addLaterParts(const std::shared_ptr<Delivery>& delivery,
+                                    std::vector<std::string> parts) {
+  std::vector<std::string>& all = delivery->outcome.parts;
+  all.insert(all.end(), std::make_move_iterator(parts.begin()),
+             std::make_move_iterator(parts.end()));
+  delivery->laterPartsDue = false;
+  finishedOrSendMore(delivery);
 }
 
 // The page takes each part in as its message arrives. A small number in
@@ -139,7 +165,7 @@ void BridgeTransport::finishCall(const std::string& id, BridgeOutcome outcome) {
 // through without painting. A head travels alone: the rest follows once the
 // page has drawn it.
 void BridgeTransport::sendWhatFits(const std::shared_ptr<Delivery>& delivery) {
-  while (!delivery->allSent() && delivery->unsettled < kPartsInFlight &&
+  while (delivery->hasPartToSend() && delivery->unsettled < kPartsInFlight &&
          !delivery->waitsForHead()) {
     sendPart(delivery);
   }
@@ -152,11 +178,13 @@ void BridgeTransport::sendPart(const std::shared_ptr<Delivery>& delivery) {
   // with one JSON value and nothing a file name could change. The part is
   // wrapped where it lies: encoded parts leave room for that.
   const bool listHead = delivery->sendsHead();
+  // A head may leave before the parts after it have been made; the page reads
+  // the count from those.
+  const std::size_t count = delivery->laterPartsDue ? 0 : delivery->count();
   const std::string head =
       std::string(listHead ? "return " : "") + kBridgeReceiverName + "({\"id\":\"" + delivery->id +
-      "\",\"index\":" + std::to_string(delivery->next) +
-      ",\"count\":" + std::to_string(delivery->count()) + ",\"outcome\":\"" +
-      (rejected ? "reject" : "resolve") +
+      "\",\"index\":" + std::to_string(delivery->next) + ",\"count\":" + std::to_string(count) +
+      ",\"outcome\":\"" + (rejected ? "reject" : "resolve") +
       "\",\"shortRecords\":" + (outcome.shortRecords ? "true" : "false") +
       (listHead ? ",\"headOfListLength\":" + std::to_string(outcome.headOfListLength) : "") +
       ",\"value\":";
@@ -241,10 +269,14 @@ void BridgeTransport::partSettled(gpointer held, JSCValue* taken) {
   if (taken != nullptr) g_object_unref(taken);
   if (!wanted) delivery.abandoned = true;
   --delivery.unsettled;
-  if (!delivery.allSent()) {
-    sendWhatFits(*owner);
-  } else if (delivery.unsettled == 0) {
-    delivery.transport->startedIds_.erase(delivery.id);
+  finishedOrSendMore(*owner);
+}
+
+void BridgeTransport::finishedOrSendMore(const std::shared_ptr<Delivery>& delivery) {
+  if (!delivery->allSent()) {
+    sendWhatFits(delivery);
+  } else if (delivery->unsettled == 0) {
+    delivery->transport->startedIds_.erase(delivery->id);
   }
 }
 

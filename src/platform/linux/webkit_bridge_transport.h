@@ -33,7 +33,10 @@ class BridgeTransport {
                         gpointer self);
   void accept(const std::string& envelope);
   void startCall(BridgeRequest request);
-  void finishCall(const std::string& id, BridgeOutcome outcome);
+  void finishCall(const std::shared_ptr<Delivery>& delivery);
+  static void addLaterParts(const std::shared_ptr<Delivery>& delivery,
+                            std::vector<std::string> parts);
+  static void finishedOrSendMore(const std::shared_ptr<Delivery>& delivery);
   static void sendWhatFits(const std::shared_ptr<Delivery>& delivery);
   static void sendPart(const std::shared_ptr<Delivery>& delivery);
   static void onPartTaken(GObject* view, GAsyncResult* result, gpointer delivery);
