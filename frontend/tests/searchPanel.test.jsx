@@ -23,6 +23,15 @@ const searchCalls = () => bridge.callsOf('Search');
 const rowNames = () => panel.findAll('.file-name').map((name) => name.textContent);
 const folderLabel = () => panel.findAll('.folder-btn')[0].textContent;
 
+// Searches for 'ab', then for 'abc'; the two calls, neither answered yet.
+async function searchTwice() {
+  await panel.type('ab');
+  await panel.wait(300);
+  await panel.type('abc');
+  await panel.wait(300);
+  return searchCalls();
+}
+
 async function showResults(list, query = 'file') {
   await panel.type(query);
   await panel.wait(300);
@@ -129,22 +138,14 @@ describe('search rule', () => {
 
 describe('only the answer to the latest search counts', () => {
   it('ignores an older answer that arrives after a newer one', async () => {
-    await panel.type('ab');
-    await panel.wait(300);
-    await panel.type('abc');
-    await panel.wait(300);
-    const [older, newer] = searchCalls();
+    const [older, newer] = await searchTwice();
     await panel.answer(newer, results(1, 'abc'));
     await panel.answer(older, results(3, 'ab'));
     expect(rowNames()).toEqual(['abc0.txt']);
   });
 
   it('does not let an older answer clear the spinner or fill the list while a newer search runs', async () => {
-    await panel.type('ab');
-    await panel.wait(300);
-    await panel.type('abc');
-    await panel.wait(300);
-    const [older, newer] = searchCalls();
+    const [older, newer] = await searchTwice();
     await panel.answer(older, results(3, 'ab'));
     expect(panel.find('.spinner')).not.toBeNull();
     expect(panel.rows()).toHaveLength(0);
@@ -207,11 +208,7 @@ describe('the head of a long answer', () => {
   });
 
   it('ignores the head of an older search, and the head of one that has already answered', async () => {
-    await panel.type('ab');
-    await panel.wait(300);
-    await panel.type('abc');
-    await panel.wait(300);
-    const [older, newer] = searchCalls();
+    const [older, newer] = await searchTwice();
     await panel.answerHead(older, results(50, 'ab'), 900);
     expect(panel.rows()).toHaveLength(0);
 

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/linux/gtk_next_paint.h"
 #include "platform/linux/webkit_bridge_scripts.h"
 
 namespace lintrove {
@@ -110,15 +111,6 @@ struct BridgeTransport::Delivery {
   bool sendsHead() const { return next == 0 && outcome.headOfListLength > 0; }
   // The head is with the page, which has yet to draw it.
   bool waitsForHead() const { return next == 1 && outcome.headOfListLength > 0 && unsettled > 0; }
-};
-
-// A head's settlement, held until the window has painted the head.
-struct BridgeTransport::HeadPaintWait {
-  gpointer held;
-  JSCValue* taken;
-  GdkFrameClock* clock;
-  gulong paintHandler;
-  guint timeout;
 };
 
 void BridgeTransport::startCall(BridgeRequest request) {
@@ -226,36 +218,7 @@ void BridgeTransport::onHeadTaken(GObject* view, GAsyncResult* result, gpointer 
   // or already here waiting for the window's next paint. Handing WebKit the
   // rest takes this thread tens of milliseconds, which would hold that paint
   // back; so the rest waits for it.
-  GdkFrameClock* clock = gtk_widget_get_mapped(GTK_WIDGET(view))
-                             ? gtk_widget_get_frame_clock(GTK_WIDGET(view))
-                             : nullptr;
-  if (clock == nullptr) {
-    partSettled(held, taken);
-    return;
-  }
-  auto* wait = new HeadPaintWait{held, taken, GDK_FRAME_CLOCK(g_object_ref(clock)), 0, 0};
-  wait->paintHandler = g_signal_connect_swapped(clock, "after-paint",
-                                                G_CALLBACK(&BridgeTransport::onHeadPainted), wait);
-  wait->timeout = g_timeout_add(kHeadPaintWaitMs, &BridgeTransport::onHeadPaintLate, wait);
-}
-
-void BridgeTransport::onHeadPainted(gpointer wait) {
-  g_source_remove(static_cast<HeadPaintWait*>(wait)->timeout);
-  headPaintWaitEnded(wait);
-}
-
-gboolean BridgeTransport::onHeadPaintLate(gpointer wait) {
-  headPaintWaitEnded(wait);
-  return G_SOURCE_REMOVE;
-}
-
-void BridgeTransport::headPaintWaitEnded(gpointer waiting) {
-  const std::unique_ptr<HeadPaintWait> wait(static_cast<HeadPaintWait*>(waiting));
-  g_signal_handler_disconnect(wait->clock, wait->paintHandler);
-  g_object_unref(wait->clock);
-  // The paint's requests may still sit in the display's buffer.
-  gdk_display_flush(gdk_display_get_default());
-  partSettled(wait->held, wait->taken);
+  afterNextPaint(GTK_WIDGET(view), kHeadPaintWaitMs, [held, taken] { partSettled(held, taken); });
 }
 
 void BridgeTransport::partSettled(gpointer held, JSCValue* taken) {

@@ -27,7 +27,6 @@ class BridgeTransport {
 
  private:
   struct Delivery;
-  struct HeadPaintWait;
 
   static void onMessage(WebKitUserContentManager* manager, WebKitJavascriptResult* message,
                         gpointer self);
@@ -41,9 +40,6 @@ class BridgeTransport {
   static void sendPart(const std::shared_ptr<Delivery>& delivery);
   static void onPartTaken(GObject* view, GAsyncResult* result, gpointer delivery);
   static void onHeadTaken(GObject* view, GAsyncResult* result, gpointer delivery);
-  static void onHeadPainted(gpointer wait);
-  static gboolean onHeadPaintLate(gpointer wait);
-  static void headPaintWaitEnded(gpointer wait);
   static void partSettled(gpointer delivery, JSCValue* taken);
 
   const BridgeTable& table_;
