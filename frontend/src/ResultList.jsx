@@ -1,10 +1,36 @@
+import { useEffect, useState } from 'preact/hooks';
 import { ResultRow } from './ResultRow.jsx';
 
 const ignore = () => {};
 
+// More rows than the list's view can show at once.
+export const FIRST_FRAME_ROWS = 10;
+
+// A new list's first frame draws only the rows that can be in view, and a
+// stand-in of the same height for the others, which follow right after that
+// frame is painted: the rows the user sees do not wait for the ones below.
+// A highlight moved past the first rows meanwhile draws them all at once.
+function useRowsToDraw(results, activeIndex, drawAllAtOnce) {
+  const [wholeList, setWholeList] = useState(null);
+  // Effects run after the next frame has been painted.
+  useEffect(() => setWholeList(results), [results]);
+  if (drawAllAtOnce || wholeList === results || activeIndex >= FIRST_FRAME_ROWS) return results.length;
+  return Math.min(results.length, FIRST_FRAME_ROWS);
+}
+
 // The results block: a divider, the "FILES" header with the count of every
 // result, and the drawn rows.
-export function ResultList({ results, resultCount, query, activeIndex, listRef, onRowPointer = ignore, onOpen = ignore }) {
+export function ResultList({
+  results,
+  resultCount,
+  query,
+  activeIndex,
+  listRef,
+  onRowPointer = ignore,
+  onOpen = ignore,
+  drawAllAtOnce = false,
+}) {
+  const drawn = useRowsToDraw(results, activeIndex, drawAllAtOnce);
   return (
     <div class="results">
       <div class="results-divider" />
@@ -12,7 +38,7 @@ export function ResultList({ results, resultCount, query, activeIndex, listRef, 
         FILES<span class="count-badge">{resultCount}</span>
       </div>
       <div class="results-list" ref={listRef}>
-        {results.map((result, index) => (
+        {results.slice(0, drawn).map((result, index) => (
           <ResultRow
             key={result.path}
             result={result}
@@ -22,6 +48,7 @@ export function ResultList({ results, resultCount, query, activeIndex, listRef, 
             onOpen={() => onOpen(index)}
           />
         ))}
+        {drawn < results.length && <div class="rows-to-come" style={{ '--rows': results.length - drawn }} />}
       </div>
     </div>
   );

@@ -1,5 +1,4 @@
 import { fileIcon } from './fileIcon.js';
-import { ChevronIcon } from './icons.jsx';
 import { MatchHighlight } from './MatchHighlight.jsx';
 
 export function ResultRow({ result, query, active, onPointer, onOpen }) {
@@ -27,9 +26,7 @@ export function ResultRow({ result, query, active, onPointer, onOpen }) {
           <div class="file-path">{result.dir}</div>
         )}
       </div>
-      <span class="item-arrow">
-        <ChevronIcon />
-      </span>
+      <span class="item-arrow" />
     </div>
   );
 }

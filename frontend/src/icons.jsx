@@ -31,12 +31,6 @@ export const CrossIcon = () => (
   </LineIcon>
 );
 
-export const ChevronIcon = () => (
-  <LineIcon size={12} strokeWidth={2}>
-    <polyline points="9 18 15 12 9 6" />
-  </LineIcon>
-);
-
 export const MagnifierMinusIcon = () => (
   <LineIcon size={28} strokeWidth={1.5}>
     <circle cx="11" cy="11" r="8" />

@@ -18,7 +18,7 @@ export function warmUpRows(host) {
   holder.setAttribute('aria-hidden', 'true');
   holder.style.cssText = 'position: fixed; top: 0; left: -10000px; width: 800px; visibility: hidden;';
   host.append(holder);
-  render(<ResultList results={results} resultCount={results.length} query="file" activeIndex={0} />, holder);
+  render(<ResultList results={results} resultCount={results.length} query="file" activeIndex={0} drawAllAtOnce />, holder);
   void holder.offsetHeight;
   render(null, holder);
   holder.remove();

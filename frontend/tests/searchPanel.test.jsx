@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { FIRST_FRAME_ROWS } from '../src/ResultList.jsx';
 import { installFakeBridge, mountPanel, results, settle } from './panelHarness.jsx';
 
 let bridge;
@@ -215,6 +216,44 @@ describe('the head of a long answer', () => {
     await panel.answer(newer, results(2, 'abc'));
     await panel.answerHead(newer, results(50, 'abc'), 900);
     expect(rowNames()).toEqual(['abc0.txt', 'abc1.txt']);
+  });
+});
+
+describe("a long list's first frame", () => {
+  // Outside act(), so the page renders and runs its effects on its own schedule.
+  const letPageRun = async (ms) => {
+    for (let tick = 0; tick < 20; tick++) await Promise.resolve();
+    vi.advanceTimersByTime(ms);
+    for (let tick = 0; tick < 20; tick++) await Promise.resolve();
+  };
+  const toCome = () => panel.find('.rows-to-come')?.style.getPropertyValue('--rows');
+
+  it('draws the first rows and holds the place of the others, which follow after the frame', async () => {
+    await panel.type('file');
+    await panel.wait(300);
+    bridge.lastCallOf('Search').showHead({ records: results(50), length: 900 });
+    await letPageRun(0);
+    expect(panel.rows()).toHaveLength(FIRST_FRAME_ROWS);
+    expect(toCome()).toBe(String(50 - FIRST_FRAME_ROWS));
+
+    await letPageRun(100);
+    await letPageRun(0);
+    expect(panel.rows()).toHaveLength(50);
+    expect(toCome()).toBeUndefined();
+  });
+
+  it('draws every row at once when the highlight has moved past the first ones', async () => {
+    await showResults(results(50));
+    panel.store.editQuery('file1');
+    await settle();
+    await panel.wait(300);
+    bridge.lastCallOf('Search').showHead({ records: results(50, 'file1'), length: 50 });
+    await letPageRun(0);
+    expect(panel.rows()).toHaveLength(FIRST_FRAME_ROWS);
+    for (let press = 0; press < FIRST_FRAME_ROWS; press++) panel.store.pressKey('ArrowDown');
+    await letPageRun(0);
+    expect(panel.rows()).toHaveLength(50);
+    expect(panel.activeRowIndex()).toBe(FIRST_FRAME_ROWS);
   });
 });
 
