@@ -310,9 +310,8 @@ class Bench:
             # turns until the page has all of it.
             taken_in = self.spinner_stopped(answered)
             frames = [at for at, *_ in self.x.damage[damage_from:] if pressed + DEBOUNCE_S <= at <= taken_in]
-            waiting = longest_gap([at for at in frames if at <= answered])
-            taken_frames = [answered] + [at for at in frames if at > answered]
-            taking_in, gap_end = max(((b - a) * 1000, b) for a, b in zip(taken_frames, taken_frames[1:]))
+            waiting, _ = longest_gap([at for at in frames if at <= answered])
+            taking_in, gap_end = longest_gap([answered] + [at for at in frames if at > answered])
             taking_in_at = (gap_end - answered) * 1000
             self.x.pump(3)
             loaded = tree_memory(app.proc.pid)
@@ -350,8 +349,9 @@ def in_icon_area(x: int, y: int, height: int) -> bool:
     return y + height <= LIST_TOP and x < SPINNER_RIGHT
 
 
-def longest_gap(times: list[float]) -> float:
-    return max(((b - a) * 1000 for a, b in zip(times, times[1:])), default=float("nan"))
+def longest_gap(times: list[float]) -> tuple[float, float]:
+    """The longest gap between consecutive times, in ms, and the time it ended (NaN for fewer than two)."""
+    return max((((b - a) * 1000, b) for a, b in zip(times, times[1:])), default=(float("nan"), float("nan")))
 
 
 def make_big_corpus(home: Path):

@@ -12,10 +12,15 @@ export const FIRST_FRAME_ROWS = 10;
 // A highlight moved past the first rows meanwhile draws them all at once.
 function useRowsToDraw(results, activeIndex, drawAllAtOnce) {
   const [wholeList, setWholeList] = useState(null);
+  const fitsFirstFrame = results.length <= FIRST_FRAME_ROWS;
   // Effects run after the next frame has been painted.
-  useEffect(() => setWholeList(results), [results]);
-  if (drawAllAtOnce || wholeList === results || activeIndex >= FIRST_FRAME_ROWS) return results.length;
-  return Math.min(results.length, FIRST_FRAME_ROWS);
+  useEffect(() => {
+    if (!fitsFirstFrame) setWholeList(results);
+  }, [results, fitsFirstFrame]);
+  if (fitsFirstFrame || drawAllAtOnce || wholeList === results || activeIndex >= FIRST_FRAME_ROWS) {
+    return results.length;
+  }
+  return FIRST_FRAME_ROWS;
 }
 
 // The results block: a divider, the "FILES" header with the count of every
