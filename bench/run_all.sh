@@ -2,21 +2,25 @@
 # Runs every benchmark against one build and prints one report (also kept in bench/results/); a
 # benchmark that fails is reported and the others still run.
 #
-#   bench/run_all.sh [BUILD_DIR]      (default: build; LINTROVE_BENCH_CORPUS, default /work/bench-corpus)
+#   bench/run_all.sh [BUILD_DIR]      (default: build)
 #
-# The 10-unit corpus is generated once by ../shared/bench/gen_corpus.py (GEN_CORPUS overrides the path)
-# and reused while its MANIFEST.txt says 10 units. Takes 15-25 minutes on 2 cores, longer under load.
+# The corpora live outside the repository, in LINTROVE_BENCH_CORPUS (the 10-unit corpus, about
+# 100,000 files) and LINTROVE_BENCH_BIG_CORPUS (the 200,000-record answer), by default under
+# ${XDG_CACHE_HOME:-~/.cache}/lintrove-bench. The 10-unit corpus is made once by
+# bench/corpus/make_corpus.py and reused while its MANIFEST.txt says 10 units. Takes 15-25 minutes
+# on 2 cores, longer under load.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
-corpus=${LINTROVE_BENCH_CORPUS:-/work/bench-corpus}
-big_corpus=${LINTROVE_BENCH_BIG_CORPUS:-/work/bench-corpus-200k}
-gen_corpus=${GEN_CORPUS:-$root/../shared/bench/gen_corpus.py}
+corpora=${XDG_CACHE_HOME:-$HOME/.cache}/lintrove-bench
+corpus=${LINTROVE_BENCH_CORPUS:-$corpora/corpus-10}
+big_corpus=${LINTROVE_BENCH_BIG_CORPUS:-$corpora/answer-200k}
 python=/usr/bin/python3
 
 if ! grep -qx 'units=10' "$corpus/MANIFEST.txt" 2>/dev/null; then
   echo "== generating the 10-unit corpus in $corpus"
-  "$python" "$gen_corpus" "$corpus" 10
+  rm -rf "$corpus"
+  "$python" "$root/bench/corpus/make_corpus.py" "$corpus" 10
 fi
 
 mkdir -p "$root/bench/results"

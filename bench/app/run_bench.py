@@ -2,8 +2,11 @@
 """The real app, measured from outside as a user meets it: start-up, memory, keystroke to rows, and a
 200,000-record answer.
 
-    LINTROVE_BUILD=build /usr/bin/python3 bench/app/run_bench.py --corpus /work/bench-corpus \
-        [--big-corpus /work/bench-corpus-200k] [--rounds 10] [--only startup,memory,keystroke,big]
+    LINTROVE_BUILD=build /usr/bin/python3 bench/app/run_bench.py --corpus CORPUS_HOME \
+        [--big-corpus BIG_HOME] [--rounds 10] [--only startup,memory,keystroke,big]
+
+CORPUS_HOME is a home made by bench/corpus/make_corpus.py (10 units); BIG_HOME, made on first use,
+holds the 200,000 files of the big answer.
 
 The product build is measured as it ships: no hooks in the app, no page marks. Everything is seen
 through the X server of a private Xvfb (no compositor, so transparent pixels read back black):
@@ -371,8 +374,10 @@ def make_big_corpus(home: Path):
 
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--corpus", required=True, help="home made by gen_corpus.py (10 units)")
-    parser.add_argument("--big-corpus", default="/work/bench-corpus-200k")
+    parser.add_argument("--corpus", required=True, help="home made by bench/corpus/make_corpus.py (10 units)")
+    parser.add_argument("--big-corpus", type=Path,
+                        default=Path(os.environ.get("XDG_CACHE_HOME", Path.home() / ".cache"))
+                        / "lintrove-bench" / "answer-200k")
     parser.add_argument("--rounds", type=int, default=10)
     parser.add_argument("--startup-rounds", type=int, default=5)
     parser.add_argument("--accelerated", action="store_true",

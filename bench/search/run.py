@@ -3,7 +3,7 @@
 
 usage: run.py BUILD_DIR CORPUS_HOME [--rounds N] [--queries Q ...]
 
-CORPUS_HOME is a fake home made by gen_corpus.py (Desktop, Documents,
+CORPUS_HOME is a fake home made by bench/corpus/make_corpus.py (Desktop, Documents,
 Downloads). lintrove-search runs with HOME=CORPUS_HOME, so it searches the
 same three folders the raw passes are given. The raw baseline is the
 file-name pass and then the content pass with the very arguments the search
