@@ -1,4 +1,5 @@
 import { useEffect, useState } from 'preact/hooks';
+import { exactPath } from './exactPath.js';
 import { ResultRow } from './ResultRow.jsx';
 
 const ignore = () => {};
@@ -45,7 +46,7 @@ export function ResultList({
       <div class="results-list" ref={listRef}>
         {results.slice(0, drawn).map((result, index) => (
           <ResultRow
-            key={result.path}
+            key={exactPath(result)}
             result={result}
             query={query}
             active={index === activeIndex}

@@ -1,4 +1,5 @@
 import * as bridge from './bridge.js';
+import { exactPath } from './exactPath.js';
 import { checkForUpdate } from './versionCheck.js';
 
 export const SEARCH_DELAY_MS = 300;
@@ -70,7 +71,7 @@ export class PanelStore {
         break;
       case 'Enter': {
         const entry = this.state.results[this.state.activeIndex];
-        if (entry) bridge.OpenInFinder(entry.path).catch(ignore);
+        if (entry) bridge.OpenInFinder(exactPath(entry)).catch(ignore);
         // Searches the default folders at once, whatever folder is chosen.
         else this.#issueSearch(this.state.query);
         break;
@@ -107,7 +108,7 @@ export class PanelStore {
 
   openRow(index) {
     const entry = this.state.results[index];
-    if (entry) bridge.OpenInFinder(entry.path).catch(ignore);
+    if (entry) bridge.OpenInFinder(exactPath(entry)).catch(ignore);
   }
 
   #update(changes) {

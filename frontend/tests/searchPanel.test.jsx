@@ -403,3 +403,27 @@ describe('rows and the mouse', () => {
     expect(panel.activeRowIndex()).toBe(3);
   });
 });
+
+describe('names that are not valid UTF-8', () => {
+  // Two files whose names differ only in bytes that are not UTF-8: both are
+  // shown with U+FFFD, and only their "uri" tells them apart.
+  const lookalikes = ['%FE', '%FF'].map((byte) => ({
+    path: '/home/u/dup\uFFFD.txt',
+    name: 'dup\uFFFD.txt',
+    dir: '/home/u',
+    snippet: '',
+    uri: `file:///home/u/dup${byte}.txt`,
+  }));
+
+  it('lists both and hands back the exact form of the one chosen, by key and by click', async () => {
+    await showResults([...lookalikes, ...results(1)], 'dup');
+    expect(panel.rows()).toHaveLength(3);
+    await panel.key('ArrowDown');
+    await panel.key('Enter');
+    expect(bridge.lastCallOf('OpenInFinder').args).toEqual(['file:///home/u/dup%FF.txt']);
+    await panel.click(panel.rows()[0]);
+    expect(bridge.lastCallOf('OpenInFinder').args).toEqual(['file:///home/u/dup%FE.txt']);
+    await panel.click(panel.rows()[2]);
+    expect(bridge.lastCallOf('OpenInFinder').args).toEqual(['/home/u/Documents/file0.txt']);
+  });
+});

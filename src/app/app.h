@@ -13,9 +13,12 @@ namespace lintrove {
 
 class App {
  public:
+  // Points the debug log at the user's own file.
+  App();
+
   // Exported to the page.
   SearchAnswer Search(const std::string& query, const std::string& folder);
-  void OpenInFinder(const std::string& path);
+  void OpenInFinder(const std::string& pathOrUri);  // a record's path, or its "uri"
   void HideWindow();
   std::string SelectFolder();
   std::optional<std::string> SaveConfig(const std::string& folder);  // error text, if any

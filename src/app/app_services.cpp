@@ -1,9 +1,11 @@
 #include <sys/stat.h>
 
 #include "app/app.h"
+#include "core/file_uri.h"
 #include "core/folder_setting.h"
 #include "platform/file_reveal.h"
 #include "platform/home.h"
+#include "platform/user_files.h"
 
 namespace lintrove {
 namespace {
@@ -22,7 +24,9 @@ void App::HideWindow() {
   if (WindowContext* ctx = ctx_.load()) ctx->hide();
 }
 
-void App::OpenInFinder(const std::string& path) { revealInFileManager(path); }
+void App::OpenInFinder(const std::string& pathOrUri) {
+  revealInFileManager(pathFromPage(pathOrUri));
+}
 
 std::string App::SelectFolder() {
   WindowContext* ctx = ctx_.load();
@@ -36,6 +40,8 @@ std::optional<std::string> App::SaveConfig(const std::string& folder) {
   return saveFolderSetting(folderSettingPath(), folder);
 }
 
-std::string App::LoadConfig() { return loadFolderSetting(folderSettingPath()); }
+std::string App::LoadConfig() {
+  return loadFolderSetting(folderSettingPath(), legacyFolderSettingPath());
+}
 
 }  // namespace lintrove

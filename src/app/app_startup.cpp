@@ -3,8 +3,11 @@
 
 #include "app/app.h"
 #include "core/log.h"
+#include "platform/user_files.h"
 
 namespace lintrove {
+
+App::App() { setDebugLogFile(debugLogPath()); }
 
 void App::startup(WindowContext* ctx) {
   // Child programs are found the same way however the application was launched.

@@ -7,10 +7,12 @@
 #include <string>
 #include <string_view>
 
+#include "core/log.h"
 #include "core/search.h"
 #include "core/search_json.h"
 #include "platform/home.h"
 #include "platform/process_info.h"
+#include "platform/user_files.h"
 
 namespace {
 
@@ -33,6 +35,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: lintrove-search QUERY [FOLDER]\n");
     return 2;
   }
+  lintrove::setDebugLogFile(lintrove::debugLogPath());
   const lintrove::ProcessInfo& process = lintrove::processInfo();
   const lintrove::SearchAnswer answer = lintrove::Search(
       argv[1], argc == 3 ? argv[2] : "",

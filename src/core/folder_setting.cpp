@@ -5,17 +5,19 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <random>
 
+#include "core/log.h"
+#include "core/log_format.h"
 #include "core/path_rules.h"
+#include "core/user_folder.h"
 
 namespace lintrove {
 namespace {
 
-constexpr const char* kFileName = "dir.txt";
 constexpr mode_t kNewFileMode = 0644;
+constexpr mode_t kNewFolderMode = 0700;
 // Name clashes among random temporary names are rare; a few retries suffice.
 constexpr int kTempNameAttempts = 16;
 
@@ -68,15 +70,59 @@ std::optional<TempFile> createTempBeside(const std::string& target, mode_t mode)
   return std::nullopt;
 }
 
-}  // namespace
+enum class Trust { AnyOwner, OwnFileOnly };
 
-std::string folderSettingPath() {
-  const char* tmpdir = std::getenv("TMPDIR");
-  const std::string folder = (tmpdir != nullptr && *tmpdir != '\0') ? tmpdir : "/tmp";
-  return cleanPath(folder + "/" + kFileName);
+struct SettingFile {
+  bool missing = false;                // nothing at all at the path
+  std::optional<std::string> content;  // set when the file was read
+};
+
+// Only a regular file is read: O_NOFOLLOW refuses a link, and O_NONBLOCK keeps
+// a FIFO planted at the name from stalling the open before fstat refuses it.
+SettingFile readSettingFile(const std::string& path, Trust trust) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return {errno == ENOENT, std::nullopt};
+  SettingFile file;
+  struct stat info {};
+  const bool trusted =
+      ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+      (trust == Trust::AnyOwner || (info.st_uid == ::geteuid() && (info.st_mode & 022) == 0));
+  if (trusted && static_cast<std::size_t>(info.st_size) > kFolderSettingMaxBytes) {
+    log("folder setting ignored: " + quote(path) + " is " + std::to_string(info.st_size) +
+        " bytes, more than " + std::to_string(kFolderSettingMaxBytes));
+  } else if (trusted) {
+    // Read one byte past the limit, to notice a file that grew meanwhile.
+    std::string content(kFolderSettingMaxBytes + 1, '\0');
+    std::size_t got = 0;
+    bool failed = false;
+    while (got < content.size()) {
+      const ssize_t n = ::read(fd, content.data() + got, content.size() - got);
+      if (n > 0) {
+        got += static_cast<std::size_t>(n);
+      } else if (n == 0) {
+        break;
+      } else if (errno != EINTR) {
+        failed = true;
+        break;
+      }
+    }
+    if (!failed && got <= kFolderSettingMaxBytes) {
+      content.resize(got);
+      file.content = std::move(content);
+    }
+  }
+  ::close(fd);
+  return file;
 }
 
+}  // namespace
+
 std::optional<std::string> saveFolderSetting(const std::string& path, const std::string& folder) {
+  if (folder.size() > kFolderSettingMaxBytes) {
+    return "cannot write " + path + ": the folder's path is " + std::to_string(folder.size()) +
+           " bytes long";
+  }
+  makeFolders(directoryOf(path), kNewFolderMode);
   auto temp = createTempBeside(path, kNewFileMode);
   if (!temp) return errorText("cannot create", path, errno);
 
@@ -95,28 +141,17 @@ std::optional<std::string> saveFolderSetting(const std::string& path, const std:
   return std::nullopt;
 }
 
-std::string loadFolderSetting(const std::string& path) {
-  // O_NONBLOCK keeps a planted FIFO from stalling the open; it is refused below.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return {};
-  std::string content;
-  struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-    char buffer[4096];
-    for (;;) {
-      const ssize_t got = ::read(fd, buffer, sizeof buffer);
-      if (got > 0) {
-        content.append(buffer, static_cast<size_t>(got));
-      } else if (got == 0) {
-        break;
-      } else if (errno != EINTR) {
-        content.clear();
-        break;
-      }
+std::string loadFolderSetting(const std::string& path, const std::string& legacyPath) {
+  const SettingFile current = readSettingFile(path, Trust::AnyOwner);
+  if (current.missing && !legacyPath.empty()) {
+    const SettingFile legacy = readSettingFile(legacyPath, Trust::OwnFileOnly);
+    if (legacy.content) {
+      log("folder setting taken over from " + quote(legacyPath));
+      saveFolderSetting(path, *legacy.content);
+      return *legacy.content;
     }
   }
-  ::close(fd);
-  return content;
+  return current.content.value_or("");
 }
 
 }  // namespace lintrove

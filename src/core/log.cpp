@@ -1,13 +1,25 @@
 #include "core/log.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <ctime>
-#include <string>
+
+#include "core/path_rules.h"
+#include "core/user_folder.h"
 
 namespace lintrove {
 namespace {
+
+constexpr mode_t kFileMode = 0600;  // the log holds every query
+constexpr mode_t kFolderMode = 0700;
+
+// Set once at start and never freed: threads may log while the process exits.
+std::atomic<const std::string*> debugLogFile{nullptr};
 
 std::string timeOfDay() {
   const std::time_t now = std::time(nullptr);
@@ -17,12 +29,51 @@ std::string timeOfDay() {
   return text;
 }
 
+// An open regular file at `path`, or -1. O_NONBLOCK keeps a FIFO at the name
+// from stalling the open (the caller's search with it); O_NOFOLLOW keeps a link
+// at the name from pointing our writes at another file.
+int openLogFile(const std::string& path) {
+  constexpr int kFlags =
+      O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  int fd = ::open(path.c_str(), kFlags, kFileMode);
+  if (fd < 0 && errno == ENOENT && makeFolders(directoryOf(path), kFolderMode)) {
+    fd = ::open(path.c_str(), kFlags, kFileMode);
+  }
+  if (fd < 0) return -1;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// A full log is renamed to "<path>.1" and `fd` swapped for a fresh file.
+// Writers that meet the full file at the same time take turns on a lock of
+// that file; only the first renames it, the others find the new file at the
+// name and write there.
+int rotateIfFull(int fd, const std::string& path) {
+  struct stat full {};
+  if (::fstat(fd, &full) != 0 || static_cast<std::size_t>(full.st_size) < kLogRotateBytes)
+    return fd;
+  ::flock(fd, LOCK_EX);
+  struct stat named {};
+  if (::lstat(path.c_str(), &named) == 0 && named.st_dev == full.st_dev &&
+      named.st_ino == full.st_ino) {
+    ::rename(path.c_str(), (path + ".1").c_str());
+  }
+  ::close(fd);  // also lets go of the lock
+  return openLogFile(path);
+}
+
 }  // namespace
 
-void appendLogLine(const char* path, std::string_view message) {
-  // The log sits in a world-writable folder: never follow a link planted at its
-  // name, or another user could point our writes at any file we can write.
-  const int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+void setDebugLogFile(std::string path) { debugLogFile.store(new std::string(std::move(path))); }
+
+void appendLogLine(const std::string& path, std::string_view message) {
+  int fd = openLogFile(path);
+  if (fd < 0) return;
+  fd = rotateIfFull(fd, path);
   if (fd < 0) return;
 
   std::string line = timeOfDay();
@@ -35,6 +86,8 @@ void appendLogLine(const char* path, std::string_view message) {
   ::close(fd);
 }
 
-void log(std::string_view message) { appendLogLine(kDebugLogPath, message); }
+void log(std::string_view message) {
+  if (const std::string* file = debugLogFile.load()) appendLogLine(*file, message);
+}
 
 }  // namespace lintrove

@@ -51,11 +51,32 @@ void appendEscaped(std::string& out, char32_t c) {
   }
 }
 
+// Where a text cut after `limit` bytes ends: moved back before any UTF-8
+// continuation bytes, so the character they belong to is left out whole.
+std::size_t cutPoint(std::string_view text, std::size_t limit) {
+  constexpr std::size_t kLongestCharacter = 4;
+  std::size_t cut = limit;
+  while (cut > 0 && limit - cut < kLongestCharacter - 1 &&
+         (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) {
+    --cut;
+  }
+  return cut;
+}
+
+std::string lengthNote(std::size_t length) { return "... (" + std::to_string(length) + " bytes)"; }
+
 }  // namespace
 
-std::string quote(std::string_view text) {
+std::string clipped(std::string_view text, std::size_t limit) {
+  if (text.size() <= limit) return std::string(text);
+  return std::string(text.substr(0, cutPoint(text, limit))) + lengthNote(text.size());
+}
+
+std::string quote(std::string_view whole) {
+  const std::string_view text =
+      whole.size() <= kQuotedTextLimit ? whole : whole.substr(0, cutPoint(whole, kQuotedTextLimit));
   std::string out;
-  out.reserve(text.size() + 2);
+  out.reserve(text.size() + 24);
   out += '"';
   std::size_t at = 0;
   while (at < text.size()) {
@@ -74,6 +95,7 @@ std::string quote(std::string_view text) {
     at += rune.length;
   }
   out += '"';
+  if (text.size() < whole.size()) out += lengthNote(whole.size());
   return out;
 }
 

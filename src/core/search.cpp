@@ -16,6 +16,8 @@ namespace lintrove {
 namespace {
 
 constexpr std::string_view kFallbackToolPath = "./binary/rg";
+// How much of the tool's complaints about a failed file-name pass is logged.
+constexpr std::size_t kDiagnosticsLimit = 4 * 1024;
 
 // The executable path made absolute against the start-up directory, the way a
 // relative argv[0] would be resolved.
@@ -38,14 +40,16 @@ std::string locateSearchTool(const SearchContext& context) {
   return toolPath;
 }
 
+// "--null" ends every path with a NUL instead of a line feed: a file name may
+// hold line feeds, never a NUL.
 std::vector<std::string> fileNameArguments(const std::vector<std::string>& folders) {
-  std::vector<std::string> arguments = {"--files", "--glob", "!**/node_modules", "--"};
+  std::vector<std::string> arguments = {"--files", "--glob", "!**/node_modules", "--null", "--"};
   arguments.insert(arguments.end(), folders.begin(), folders.end());
   return arguments;
 }
 
-// "--null" puts a NUL after the path instead of ":", so a path holding ":"
-// stays whole.
+// "--null" puts a NUL after the path instead of ":", so a path holding ":" or
+// a line feed stays whole.
 std::vector<std::string> contentArguments(std::string_view query,
                                           const std::vector<std::string>& folders) {
   std::vector<std::string> arguments = {"--regexp",
@@ -65,15 +69,15 @@ std::vector<std::string> contentArguments(std::string_view query,
   return arguments;
 }
 
-// Calls `visit` with every non-empty line of `output`. The output is not
-// trimmed as a whole: a path may begin or end with white space.
+// Calls `visit` with every path of a listing in which each path ends with a
+// NUL. Nothing is trimmed: a path may begin or end with white space.
 template <typename Visit>
-void forEachLine(std::string_view output, Visit visit) {
+void forEachListedPath(std::string_view listing, Visit visit) {
   std::size_t start = 0;
-  while (start < output.size()) {
-    std::size_t end = output.find('\n', start);
-    if (end == std::string_view::npos) end = output.size();
-    if (end > start) visit(output.substr(start, end - start));
+  while (start < listing.size()) {
+    std::size_t end = listing.find('\0', start);
+    if (end == std::string_view::npos) end = listing.size();
+    if (end > start) visit(listing.substr(start, end - start));
     start = end + 1;
   }
 }
@@ -126,23 +130,31 @@ void collectNameHits(std::string_view output, std::string_view loweredQuery,
                      ReportedPaths& reported, SearchResults& results) {
   LaggedHits hits(reported, results);
   std::string loweredName;
-  forEachLine(output, [&](std::string_view path) {
+  forEachListedPath(output, [&](std::string_view path) {
     toLowerInto(lastElementView(path), loweredName);
     if (loweredName.find(loweredQuery) != std::string::npos) hits.add(path, {});
   });
   hits.finish();
 }
 
-// Each line is the path, NUL, the line number, ":" and the line's text.
+// Each match is the path, NUL, the line number, ":", the line's text and a
+// line feed. The path runs up to its NUL, line feeds included; the text up to
+// the next line feed, which a line's text cannot hold.
 void collectContentHits(std::string_view output, ReportedPaths& reported, SearchResults& results) {
   LaggedHits hits(reported, results);
-  forEachLine(output, [&](std::string_view line) {
-    const std::size_t pathEnd = line.find('\0');
-    if (pathEnd == std::string_view::npos) return;
-    const std::size_t numberEnd = line.find(':', pathEnd + 1);
-    if (numberEnd == std::string_view::npos) return;
-    hits.add(line.substr(0, pathEnd), trimSpace(line.substr(numberEnd + 1)));
-  });
+  std::size_t at = 0;
+  while (at < output.size()) {
+    const std::size_t pathEnd = output.find('\0', at);
+    if (pathEnd == std::string_view::npos) break;
+    std::size_t lineEnd = output.find('\n', pathEnd);
+    if (lineEnd == std::string_view::npos) lineEnd = output.size();
+    const std::string_view numberAndText = output.substr(pathEnd + 1, lineEnd - pathEnd - 1);
+    const std::size_t numberEnd = numberAndText.find(':');
+    if (pathEnd > at && numberEnd != std::string_view::npos) {
+      hits.add(output.substr(at, pathEnd - at), trimSpace(numberAndText.substr(numberEnd + 1)));
+    }
+    at = lineEnd + 1;
+  }
   hits.finish();
 }
 
@@ -168,11 +180,8 @@ SearchAnswer Search(std::string_view query, std::string_view folder, const Searc
 
   ChildRun names = runChild(tool, fileNameArguments(folders));
   context.log(passSummary("pass1", names));
-  if (names.failure) {
-    std::string output = "pass1 output: ";
-    output.append(names.out.view()).append(names.err.view());
-    context.log(output);
-  }
+  // Only the tool's complaints: the listing itself runs to megabytes.
+  if (names.failure) context.log("pass1 output: " + clipped(names.err.view(), kDiagnosticsLimit));
   // The content pass starts once the file-name pass has ended, and runs while
   // the file names are filtered here. Should no thread be available it runs
   // at get() instead, still after the file-name pass.
@@ -180,10 +189,10 @@ SearchAnswer Search(std::string_view query, std::string_view folder, const Searc
     return runChild(tool, contentArguments(query, folders));
   });
 
-  // Every name hit is one line of the listing; reserving for all of them keeps
+  // Every name hit is one path of the listing; reserving for all of them keeps
   // the list from being moved while it grows, and untouched room costs nothing.
   std::size_t listed = 0;
-  forEachLine(names.out.view(), [&listed](std::string_view) { ++listed; });
+  forEachListedPath(names.out.view(), [&listed](std::string_view) { ++listed; });
   results.reserve(listed + 64);
   ReportedPaths reported(results, listed + 64);
   collectNameHits(names.out.view(), loweredQuery, reported, results);

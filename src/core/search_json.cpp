@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "core/file_uri.h"
 #include "core/unicode_text.h"
 
 namespace lintrove {
@@ -59,7 +60,9 @@ std::size_t plainRunEnd(std::string_view text, std::size_t at) {
   return at;
 }
 
-void appendJsonString(std::string& out, std::string_view text, JsonCharacters characters) {
+// Returns false when some bytes were not valid UTF-8 and stand as U+FFFD.
+bool appendJsonString(std::string& out, std::string_view text, JsonCharacters characters) {
+  bool exact = true;
   out += '"';
   std::size_t at = 0;
   while (at < text.size()) {
@@ -71,6 +74,7 @@ void appendJsonString(std::string& out, std::string_view text, JsonCharacters ch
     const unsigned char byte = static_cast<unsigned char>(text[at]);
     if (byte >= 0x80) {
       const DecodedRune rune = decodeUtf8(text, at);
+      exact = exact && rune.valid;
       if (characters == JsonCharacters::Ascii) {
         appendEscapedCodePoint(out, rune.valid ? rune.codePoint : char32_t{0xFFFD});
       } else if (rune.valid) {
@@ -109,6 +113,7 @@ void appendJsonString(std::string& out, std::string_view text, JsonCharacters ch
     ++at;
   }
   out += '"';
+  return exact;
 }
 
 // True when the record's name and dir are what a reader gets by cutting the
@@ -119,25 +124,35 @@ bool splitsAtLastSlash(const SearchResult& result) {
          result.Name == result.Path.substr(slash + 1);
 }
 
+// A path that is not valid UTF-8 reaches the page as U+FFFD in "path", for
+// showing, and byte for byte as a file URI in "uri", for handing back; such a
+// record is always an object, since the short form has no room for the URI.
 void appendRecord(std::string& out, const SearchResult& result,
                   JsonCharacters characters = JsonCharacters::Utf8,
                   RecordForm form = RecordForm::Objects) {
+  const std::size_t recordStart = out.size();
   if (form == RecordForm::ShortWherePossible && splitsAtLastSlash(result)) {
     out += '[';
-    appendJsonString(out, result.Path, characters);
-    out += ',';
-    appendJsonString(out, result.Snippet, characters);
-    out += ']';
-    return;
+    if (appendJsonString(out, result.Path, characters)) {
+      out += ',';
+      appendJsonString(out, result.Snippet, characters);
+      out += ']';
+      return;
+    }
+    out.resize(recordStart);
   }
   out += "{\"path\":";
-  appendJsonString(out, result.Path, characters);
+  const bool exactPath = appendJsonString(out, result.Path, characters);
   out += ",\"name\":";
   appendJsonString(out, result.Name, characters);
   out += ",\"dir\":";
   appendJsonString(out, result.Dir, characters);
   out += ",\"snippet\":";
   appendJsonString(out, result.Snippet, characters);
+  if (!exactPath && result.Path.starts_with('/')) {
+    out += ",\"uri\":";
+    appendJsonString(out, fileUriOf(result.Path), characters);
+  }
   out += '}';
 }
 

@@ -26,7 +26,9 @@ enum class RecordForm { Objects, ShortWherePossible };
 // cut into JSON arrays of consecutive records, each at most maxPartBytes unless
 // one record alone is larger; concatenating the arrays gives the whole list.
 // Record keys are "path", "name", "dir", "snippet" in that order; bytes that
-// are not valid UTF-8 become U+FFFD.
+// are not valid UTF-8 become U+FFFD. A record whose absolute path is not valid
+// UTF-8 is always an object and has a fifth key, "uri": the path's file URI
+// (see file_uri.h), which keeps its exact bytes.
 std::vector<std::string> encodeSearchAnswer(const SearchAnswer& answer,
                                             std::size_t maxPartBytes = SIZE_MAX,
                                             JsonCharacters characters = JsonCharacters::Utf8,

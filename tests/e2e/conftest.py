@@ -44,11 +44,11 @@ def launch(sandbox):
         app.stop()
 
 
-@pytest.fixture
-def file_manager(sandbox: Sandbox):
+def _start_file_manager(sandbox: Sandbox, *options: str):
     """The stand-in file manager on the test's private session bus; yields the file of its records."""
     record = sandbox.root / "file-manager.jsonl"
-    proc = subprocess.Popen(["/usr/bin/python3", str(Path(__file__).parent / "fake_file_manager.py"), str(record)],
+    proc = subprocess.Popen(["/usr/bin/python3", str(Path(__file__).parent / "fake_file_manager.py"), str(record),
+                             *options],
                             env=sandbox.env(), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
                             start_new_session=True)
     try:
@@ -56,3 +56,14 @@ def file_manager(sandbox: Sandbox):
         yield record
     finally:
         _stop_group(proc)
+
+
+@pytest.fixture
+def file_manager(sandbox: Sandbox):
+    yield from _start_file_manager(sandbox)
+
+
+@pytest.fixture
+def hung_file_manager(sandbox: Sandbox):
+    """A file manager that takes every request and never answers one."""
+    yield from _start_file_manager(sandbox, "--never-answer")

@@ -1,7 +1,8 @@
 """A stand-in file manager: owns org.freedesktop.FileManager1 on the session bus and records requests.
 
-Usage: fake_file_manager.py RECORD_FILE
+Usage: fake_file_manager.py RECORD_FILE [--never-answer]
 Each call is appended to RECORD_FILE as one JSON line {"method": ..., "uris": [...], "startup_id": ...}.
+With --never-answer it records calls but leaves every one unanswered, like a hung file manager.
 "READY" is printed on standard output once the name is owned.
 """
 
@@ -23,6 +24,8 @@ INTERFACE_XML = """
 
 def main() -> None:
     record_path = sys.argv[1]
+    answers = "--never-answer" not in sys.argv[2:]
+    unanswered = []  # kept, so that GLib does not answer them with an error when they are freed
     loop = GLib.MainLoop()
     interface = Gio.DBusNodeInfo.new_for_xml(INTERFACE_XML).interfaces[0]
 
@@ -30,7 +33,10 @@ def main() -> None:
         uris, startup_id = parameters.unpack()
         with open(record_path, "a", encoding="utf-8") as record:
             record.write(json.dumps({"method": method, "uris": uris, "startup_id": startup_id}) + "\n")
-        invocation.return_value(None)
+        if answers:
+            invocation.return_value(None)
+        else:
+            unanswered.append(invocation)
 
     def on_bus(connection, _name):
         connection.register_object("/org/freedesktop/FileManager1", interface, on_call, None, None)

@@ -16,7 +16,6 @@ from pathlib import Path
 REPO = Path(__file__).resolve().parents[2]
 BUILD = Path(os.environ.get("LINTROVE_BUILD", REPO / "build")).resolve()
 ARTIFACTS = REPO / "tests" / "e2e" / "artifacts"
-DEBUG_LOG = Path("/tmp/myapp_debug.log")
 # Left Super, left Shift and the F-position key, by keycode: the chord that shows the window.
 CHORD = ("keydown", "133", "keydown", "50", "key", "41", "keyup", "50", "keyup", "133")
 
@@ -31,6 +30,12 @@ def wait_until(predicate, timeout: float = 10.0, interval: float = 0.05, what: s
         if time.monotonic() > deadline:
             raise TimeoutError(f"timed out after {timeout}s waiting for {what}")
         time.sleep(interval)
+
+
+def debug_log_of(env: dict) -> Path:
+    """The debug log that a program of ours started with env writes: in the user's state folder."""
+    state = env.get("XDG_STATE_HOME") or str(Path(env["HOME"]) / ".local/state")
+    return Path(state) / "lintrove" / "debug.log"
 
 
 def _free_display_number() -> int:
@@ -153,10 +158,15 @@ class Sandbox:
             "XDG_CACHE_HOME": str(self.home / ".cache"),
             "XDG_DATA_HOME": str(self.home / ".local/share"),
             "XDG_CONFIG_HOME": str(self.home / ".config"),
+            "XDG_STATE_HOME": str(self.home / ".local/state"),
         }
         env.update(self.extra_env)
         env.update(overrides)
         return {key: value for key, value in env.items() if value is not None}
+
+    @property
+    def folder_setting(self) -> Path:
+        return self.home / ".config" / "lintrove" / "dir.txt"
 
     def run(self, *args, check: bool = True, **kwargs) -> subprocess.CompletedProcess:
         """Runs an X client (xdotool, xwininfo, xprop, ...) against this sandbox's display."""
@@ -190,7 +200,9 @@ class AppProcess:
                  env: dict | None = None, cwd: Path | None = None, timeout_s: int = 300):
         self.sandbox = sandbox
         self.executable = Path(executable or BUILD / "lintrove")
-        self.log_offset = DEBUG_LOG.stat().st_size if DEBUG_LOG.exists() else 0
+        env = env or sandbox.env()
+        self.debug_log = debug_log_of(env)
+        self.log_offset = self.debug_log.stat().st_size if self.debug_log.exists() else 0
         out_dir = sandbox.root / "output"
         out_dir.mkdir(exist_ok=True)
         stamp = f"{self.executable.name}-{time.monotonic_ns()}"
@@ -201,7 +213,7 @@ class AppProcess:
             # timeout only guards against a hung run; tests stop the app by its pid.
             self.proc = subprocess.Popen(
                 ["timeout", "--signal=KILL", str(timeout_s), str(self.executable), *args],
-                env=env or sandbox.env(), cwd=cwd or sandbox.home, stdout=out, stderr=err,
+                env=env, cwd=cwd or sandbox.home, stdout=out, stderr=err,
                 stdin=subprocess.DEVNULL, start_new_session=True)
         self.returncode: int | None = None
 
@@ -215,12 +227,18 @@ class AppProcess:
         return self.stderr_path.read_text(errors="replace")
 
     def log_lines(self) -> list[str]:
-        """Lines of the debug log written since this instance started (other runs may interleave)."""
-        if not DEBUG_LOG.exists():
+        """Lines of the debug log written since this instance started (other runs in the same
+        sandbox may interleave)."""
+        if not self.debug_log.exists():
             return []
-        with open(DEBUG_LOG, "rb") as log:
-            log.seek(self.log_offset)
-            return log.read().decode("utf-8", errors="replace").splitlines()
+        with open(self.debug_log, "rb") as log:
+            if os.fstat(log.fileno()).st_size >= self.log_offset:
+                log.seek(self.log_offset)
+                text = log.read()
+            else:  # moved aside past its limit: what this instance wrote first is in debug.log.1
+                older = self.debug_log.with_name("debug.log.1")
+                text = (older.read_bytes()[self.log_offset:] if older.exists() else b"") + log.read()
+        return text.decode("utf-8", errors="replace").splitlines()
 
     def log_messages(self) -> list[str]:
         """The debug log lines since start without their "HH:MM:SS " time of day."""

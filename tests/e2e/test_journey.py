@@ -117,7 +117,7 @@ def quit_with_ctrl_q(app: AppProcess):
 def test_newcomer_journey(sandbox, file_manager):
     files = make_corpus(sandbox.home)
     archive = sandbox.home / "Archive"
-    setting = sandbox.tmp / "dir.txt"
+    setting = sandbox.folder_setting
 
     # Start: the app runs, its window exists, and nothing is on screen.
     app = start_app(sandbox)

@@ -3,18 +3,24 @@
 from __future__ import annotations
 
 import json
+import os
 import shutil
+import stat
 import subprocess
+from urllib.parse import unquote_to_bytes
 
-from harness import BUILD, DEBUG_LOG
+from harness import BUILD, debug_log_of
 
 CLI = BUILD / "lintrove-search"
 
 
-def search(*args, home, cwd=None, executable=CLI):
-    env = {"PATH": "/usr/bin:/bin", "HOME": str(home), "USER": "nobody", "LANG": "C.UTF-8"}
-    return subprocess.run([str(executable), *args], env=env, cwd=cwd, capture_output=True,
-                          timeout=60)
+def cli_env(home) -> dict:
+    return {"PATH": "/usr/bin:/bin", "HOME": str(home), "USER": "nobody", "LANG": "C.UTF-8"}
+
+
+def search(*args, home, cwd=None, executable=CLI, timeout=60):
+    return subprocess.run([str(executable), *args], env=cli_env(home), cwd=cwd, capture_output=True,
+                          timeout=timeout)
 
 
 def make_home(tmp_path):
@@ -63,12 +69,9 @@ def test_finds_the_tool_beside_itself_however_it_was_started(tmp_path):
     lone = tmp_path / "lone" / "lintrove-search"
     lone.parent.mkdir()
     shutil.copy(CLI, lone)
-    log_size = DEBUG_LOG.stat().st_size if DEBUG_LOG.exists() else 0
     fallback = search("config", home=home, cwd=BUILD, executable=lone)
     assert len(json.loads(fallback.stdout)) == 2
-    with open(DEBUG_LOG, "rb") as log:
-        log.seek(log_size)
-        assert b'rg not found at exeDir, fallback to "./binary/rg"' in log.read()
+    assert b'rg not found at exeDir, fallback to "./binary/rg"' in debug_log_of(cli_env(home)).read_bytes()
 
     nowhere = search("config", home=home, cwd=tmp_path, executable=lone)
     assert (nowhere.returncode, nowhere.stdout) == (0, b"null\n")
@@ -78,3 +81,36 @@ def test_usage_error_without_a_query(tmp_path):
     done = search(home=tmp_path)
     assert done.returncode == 2
     assert b"usage: lintrove-search QUERY [FOLDER]" in done.stderr
+
+
+def test_the_debug_log_is_private_to_the_user(tmp_path):
+    home = make_home(tmp_path)
+    search("config", home=home)
+    log = debug_log_of(cli_env(home))
+    assert b' Search called: "config", folder=""\n' in log.read_bytes()
+    assert stat.S_IMODE(log.stat().st_mode) == 0o600
+    for folder in (log.parent, log.parent.parent):  # lintrove/ and the state folder it made
+        assert stat.S_IMODE(folder.stat().st_mode) == 0o700
+
+
+def test_a_fifo_at_the_logs_name_blocks_nothing(tmp_path):
+    home = make_home(tmp_path)
+    log = debug_log_of(cli_env(home))
+    log.parent.mkdir(parents=True)
+    os.mkfifo(log)
+    for query in ("   ", "config"):
+        done = search(query, home=home, timeout=10)
+        assert done.returncode == 0
+
+
+def test_names_that_are_not_utf8_stay_apart_and_exact(tmp_path):
+    home = tmp_path / "home"
+    (home / "Documents").mkdir(parents=True)
+    names = [b"dup\xfe.txt", b"dup\xff.txt", b"two\nlines dup.txt"]
+    for name in names:
+        (home / "Documents").joinpath(os.fsdecode(name)).write_text("x\n")
+    records = json.loads(search("dup", home=home).stdout)
+    exact = sorted(unquote_to_bytes(r["uri"][len("file://"):]) if "uri" in r else os.fsencode(r["path"])
+                   for r in records)
+    assert exact == sorted(os.fsencode(home / "Documents") + b"/" + name for name in names)
+    assert sorted(r["name"] for r in records) == ["dup\ufffd.txt", "dup\ufffd.txt", "two\nlines dup.txt"]

@@ -3,10 +3,11 @@
 from __future__ import annotations
 
 import json
+import os
 import subprocess
 import time
 from pathlib import Path
-from urllib.parse import quote, unquote
+from urllib.parse import quote, unquote, unquote_to_bytes
 
 import pytest
 
@@ -123,10 +124,38 @@ def test_without_a_file_manager_the_parent_folder_is_opened(launch, sandbox, awk
     assert app.is_viewable()
 
 
+def test_a_file_manager_that_never_answers_gives_way_to_the_folder(launch, sandbox, awkward_file,
+                                                                     hung_file_manager, folder_opener):
+    app = start_panel(launch, sandbox)
+    search(app, "quarkfile", results=1)
+    app.keys("key", "Return")
+
+    # D-Bus's own time-out would keep the user waiting 25 s.
+    opened = wait_until(lambda: read_jsonl(folder_opener), timeout=8, what="the default folder handler")
+    assert opened == [[str(awkward_file.parent)]]
+    assert [call["method"] for call in read_jsonl(hung_file_manager)] == ["ShowItems"]
+
+
+def test_names_that_differ_only_in_bytes_that_are_not_utf8_reveal_their_own_file(launch, sandbox, file_manager):
+    folder = sandbox.home / "Documents"
+    folder.mkdir()
+    files = {os.fsencode(folder) + b"/dup" + byte + b".txt" for byte in (b"\xfe", b"\xff")}
+    for path in files:
+        Path(os.fsdecode(path)).write_text("x\n")
+    app = start_panel(launch, sandbox)
+    search(app, "dup", results=2)
+    app.keys("key", "Return", "key", "Down", "key", "Return")
+
+    calls = wait_until(lambda: len(read_jsonl(file_manager)) == 2 and read_jsonl(file_manager),
+                       what="two ShowItems calls")
+    revealed = {unquote_to_bytes(call["uris"][0].removeprefix("file://")) for call in calls}
+    assert revealed == files
+
+
 def test_folder_dialog_cancel_start_folder_and_typed_choice(launch, sandbox):
     chosen = sandbox.home / "Work Files" / "Second #2"  # typed: xdotool drops some non-ASCII letters
     chosen.mkdir(parents=True)
-    setting = sandbox.tmp / "dir.txt"
+    setting = sandbox.folder_setting
     app = start_panel(launch, sandbox)
 
     def open_dialog(first: bool = False) -> str:
@@ -179,13 +208,14 @@ def test_a_home_that_is_a_link_gives_no_dialog(launch, sandbox, tmp_path):
     press_folder_button(app)
     time.sleep(1.5)
     assert not dialog_windows(sandbox)
-    assert not (sandbox.tmp / "dir.txt").exists()
+    assert not sandbox.folder_setting.exists()
 
 
 def test_escape_hides_the_window_and_the_next_show_finds_the_page_as_left(launch, sandbox):
     chosen = sandbox.home / "Chosen Folder"
     chosen.mkdir()
-    setting = sandbox.tmp / "dir.txt"
+    setting = sandbox.folder_setting
+    setting.parent.mkdir(parents=True)
     setting.write_text(str(chosen))
     app = start_panel(launch, sandbox)
 

@@ -13,17 +13,17 @@
 #include <thread>
 #include <vector>
 
+#include "core/log.h"
+
 namespace fs = std::filesystem;
 
 namespace lintrove {
 namespace {
 
-// A private folder per test, with TMPDIR and the umask restored afterwards.
+// A private folder per test, with the umask restored afterwards.
 class FolderSettingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* tmpdir = std::getenv("TMPDIR");
-    if (tmpdir != nullptr) savedTmpdir_ = tmpdir;
     std::string pattern = (fs::temp_directory_path() / "folder-setting-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     folder_ = pattern;
@@ -32,11 +32,6 @@ class FolderSettingTest : public ::testing::Test {
   }
   void TearDown() override {
     ::umask(savedMask_);
-    if (savedTmpdir_) {
-      ::setenv("TMPDIR", savedTmpdir_->c_str(), 1);
-    } else {
-      ::unsetenv("TMPDIR");
-    }
     fs::remove_all(folder_);
   }
 
@@ -61,30 +56,8 @@ class FolderSettingTest : public ::testing::Test {
   fs::path file_;
 
  private:
-  std::optional<std::string> savedTmpdir_;
   mode_t savedMask_ = 0;
 };
-
-TEST_F(FolderSettingTest, PathComesFromTmpdirJoinedAndCleaned) {
-  struct Case {
-    const char* tmpdir;  // nullptr: unset
-    const char* expected;
-  };
-  const Case cases[] = {
-      {nullptr, "/tmp/dir.txt"},           {"", "/tmp/dir.txt"},
-      {"/var/tmp", "/var/tmp/dir.txt"},    {"/var/tmp/", "/var/tmp/dir.txt"},
-      {"//a///b/./c/../", "/a/b/dir.txt"}, {"/..", "/dir.txt"},
-      {"rel/./x/..", "rel/dir.txt"},
-  };
-  for (const auto& c : cases) {
-    if (c.tmpdir == nullptr) {
-      ::unsetenv("TMPDIR");
-    } else {
-      ::setenv("TMPDIR", c.tmpdir, 1);
-    }
-    EXPECT_EQ(folderSettingPath(), c.expected) << "TMPDIR=" << (c.tmpdir ? c.tmpdir : "(unset)");
-  }
-}
 
 TEST_F(FolderSettingTest, SavedTextLoadsBackByteForByte) {
   const std::string texts[] = {
@@ -106,7 +79,7 @@ TEST_F(FolderSettingTest, SavedTextLoadsBackByteForByte) {
 }
 
 TEST_F(FolderSettingTest, LongerOldContentIsFullyReplaced) {
-  ASSERT_EQ(saveFolderSetting(file_.string(), std::string(100000, 'x')), std::nullopt);
+  ASSERT_EQ(saveFolderSetting(file_.string(), std::string(60000, 'x')), std::nullopt);
   ASSERT_EQ(saveFolderSetting(file_.string(), "/short"), std::nullopt);
   EXPECT_EQ(loadFolderSetting(file_.string()), "/short");
 }
@@ -136,10 +109,81 @@ TEST_F(FolderSettingTest, NewFileIsWorldReadableAndExistingKeepsItsMode) {
   EXPECT_EQ(modeOf(file_), 0600u);
 }
 
+TEST_F(FolderSettingTest, MissingFoldersAreMadePrivate) {
+  const fs::path nested = folder_ / "config" / "lintrove" / "dir.txt";
+  ASSERT_EQ(saveFolderSetting(nested.string(), "/a"), std::nullopt);
+  EXPECT_EQ(loadFolderSetting(nested.string()), "/a");
+  EXPECT_EQ(modeOf(folder_ / "config"), 0700u);
+  EXPECT_EQ(modeOf(folder_ / "config" / "lintrove"), 0700u);
+  EXPECT_EQ(modeOf(nested), 0644u);
+}
+
+TEST_F(FolderSettingTest, NothingLargerThanTheLimitIsLoadedOrSaved) {
+  const std::string limit(kFolderSettingMaxBytes, 'x');
+  ASSERT_EQ(saveFolderSetting(file_.string(), limit), std::nullopt);
+  EXPECT_EQ(loadFolderSetting(file_.string()), limit);
+
+  const auto refused = saveFolderSetting(file_.string(), limit + "x");
+  ASSERT_TRUE(refused.has_value());
+  EXPECT_NE(refused->find("65537 bytes"), std::string::npos) << *refused;
+  EXPECT_EQ(readRaw(file_), limit);
+
+  // Written by someone else: ignored, with a line in the debug log.
+  const fs::path log = folder_ / "debug.log";
+  setDebugLogFile(log.string());
+  std::ofstream(file_, std::ios::binary) << limit << "x";
+  EXPECT_EQ(loadFolderSetting(file_.string()), "");
+  EXPECT_NE(readRaw(log).find(" folder setting ignored: \"" + file_.string() + "\" is 65537 bytes"),
+            std::string::npos)
+      << readRaw(log);
+}
+
+// An older version kept the setting in the temporary folder: without a
+// setting of its own, a file there that only this user could have written is
+// taken over, and left as it is.
+TEST_F(FolderSettingTest, LegacySettingIsTakenOverOnceWhenTrusted) {
+  const fs::path legacy = folder_ / "tmp" / "dir.txt";
+  const fs::path current = folder_ / "config" / "dir.txt";
+  fs::create_directories(legacy.parent_path());
+  const auto plant = [&](const std::string& text, mode_t mode) {
+    fs::remove(legacy);
+    fs::remove(current);
+    std::ofstream(legacy, std::ios::binary) << text;
+    ASSERT_EQ(::chmod(legacy.c_str(), mode), 0);
+  };
+
+  plant("/home/u/Old Choice", 0644);
+  EXPECT_EQ(loadFolderSetting(current.string(), legacy.string()), "/home/u/Old Choice");
+  EXPECT_EQ(readRaw(current), "/home/u/Old Choice");
+  EXPECT_EQ(readRaw(legacy), "/home/u/Old Choice");
+  EXPECT_EQ(modeOf(legacy), 0644u);
+
+  // A setting of its own, even the empty one, wins from then on.
+  ASSERT_EQ(saveFolderSetting(current.string(), ""), std::nullopt);
+  EXPECT_EQ(loadFolderSetting(current.string(), legacy.string()), "");
+
+  plant("/writable/by/the/group", 0664);
+  EXPECT_EQ(loadFolderSetting(current.string(), legacy.string()), "");
+  EXPECT_FALSE(fs::exists(current));
+
+  if (::geteuid() == 0) {  // only root can give a file away
+    plant("/someone/else", 0644);
+    ASSERT_EQ(::chown(legacy.c_str(), 65534, static_cast<gid_t>(-1)), 0);
+    EXPECT_EQ(loadFolderSetting(current.string(), legacy.string()), "");
+    EXPECT_FALSE(fs::exists(current));
+  }
+
+  fs::remove(legacy);
+  std::ofstream(folder_ / "target") << "/through/a/link";
+  fs::create_symlink(folder_ / "target", legacy);
+  EXPECT_EQ(loadFolderSetting(current.string(), legacy.string()), "");
+}
+
 TEST_F(FolderSettingTest, UnwritableLocationGivesErrorText) {
-  // Root may write anywhere, so the folder is missing or not a folder at all.
+  // Root may write anywhere, so the folder is below a plain file.
   std::ofstream(folder_ / "plain-file") << "x";
-  const fs::path targets[] = {folder_ / "missing" / "dir.txt", folder_ / "plain-file" / "dir.txt"};
+  const fs::path targets[] = {folder_ / "plain-file" / "dir.txt",
+                              folder_ / "plain-file" / "below" / "dir.txt"};
   for (const auto& target : targets) {
     const auto error = saveFolderSetting(target.string(), "/x");
     ASSERT_TRUE(error.has_value()) << target;
@@ -170,8 +214,8 @@ TEST_F(FolderSettingTest, DanglingLinkDoesNotCreateItsTarget) {
 }
 
 TEST_F(FolderSettingTest, ConcurrentReaderNeverSeesAPartialFile) {
-  const std::string first(200000, 'a');
-  const std::string second(150000, 'b');
+  const std::string first(kFolderSettingMaxBytes, 'a');
+  const std::string second(40000, 'b');
   ASSERT_EQ(saveFolderSetting(file_.string(), first), std::nullopt);
   std::atomic<bool> writing{true};
   std::atomic<int> partialReads{0};

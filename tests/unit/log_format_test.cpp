@@ -32,6 +32,23 @@ TEST(Quote, Table) {
   for (const auto& [text, expected] : cases) EXPECT_EQ(quote(text), expected) << expected;
 }
 
+TEST(Quote, CutsLongTextsAfterOneKibibyteNotingTheLength) {
+  const std::string exact(kQuotedTextLimit, 'q');
+  EXPECT_EQ(quote(exact), "\"" + exact + "\"");
+  EXPECT_EQ(quote(exact + "q"), "\"" + exact + "\"... (1025 bytes)");
+  // A character across the limit is left out whole, not split into escapes.
+  const std::string beforeE(kQuotedTextLimit - 1, 'q');
+  EXPECT_EQ(quote(beforeE + "\xc3\xa9tail"), "\"" + beforeE + "\"... (1029 bytes)");
+  EXPECT_EQ(quote(std::string(5'000'000, '\n')).size(), 2 * kQuotedTextLimit + 2 + 19);
+}
+
+TEST(Clipped, KeepsShortTextsAndCutsLongOnes) {
+  EXPECT_EQ(clipped("", 4), "");
+  EXPECT_EQ(clipped("abcd", 4), "abcd");
+  EXPECT_EQ(clipped("abcde", 4), "abcd... (5 bytes)");
+  EXPECT_EQ(clipped("ab\xe6\x97\xa5", 4), "ab... (5 bytes)");
+}
+
 TEST(ValueTexts, YesNoAndErrors) {
   EXPECT_EQ(yesNo(true), "true");
   EXPECT_EQ(yesNo(false), "false");

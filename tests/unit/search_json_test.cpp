@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "core/file_uri.h"
+
 namespace lintrove {
 namespace {
 
@@ -86,7 +88,32 @@ TEST(SearchJson, ShortRecordsRebuildToTheLongForm) {
     }
     EXPECT_EQ(record, longForm[i]) << i;
   }
-  EXPECT_EQ(sentShort, (std::vector<bool>{true, false, false, true}));
+  EXPECT_EQ(sentShort, (std::vector<bool>{true, false, false, false}));
+}
+
+// Two names that differ only in bytes that are not UTF-8 look the same on the
+// page; each record's "uri" still names its own file, in every form.
+TEST(SearchJson, PathsThatAreNotUtf8TravelAsUrisToo) {
+  const SearchAnswer answer = SearchResults{
+      {"/h/dup\xfe.txt", "dup\xfe.txt", "/h", ""},
+      {"/h/dup\xff.txt", "dup\xff.txt", "/h", "a line"},
+      {"/h/plain #1.txt", "plain #1.txt", "/h", ""},
+  };
+  for (const auto characters : {JsonCharacters::Utf8, JsonCharacters::Ascii}) {
+    for (const auto form : {RecordForm::Objects, RecordForm::ShortWherePossible}) {
+      const ordered_json parsed =
+          ordered_json::parse(encodeSearchAnswer(answer, SIZE_MAX, characters, form).front());
+      ASSERT_EQ(parsed.size(), 3u);
+      for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(parsed[i]["path"], "/h/dup\xef\xbf\xbd.txt");
+        EXPECT_EQ(pathFromPage(parsed[i]["uri"].get<std::string>()), (*answer)[i].Path);
+      }
+      EXPECT_EQ(parsed[0]["uri"], "file:///h/dup%FE.txt");
+      EXPECT_EQ(parsed[1]["snippet"], "a line");
+      EXPECT_FALSE(parsed[2].contains("uri"));
+    }
+  }
+  EXPECT_EQ(ordered_json::parse(encodeSearchAnswer(answer).front())[0].size(), 5u);
 }
 
 // Plain text is copied eight bytes at a time: a byte that needs care must be

@@ -136,6 +136,31 @@ TEST_F(SearchWithRealTool, PathWithColonsStaysWhole) {
   EXPECT_EQ(answer->front().Snippet, "colon: marker here");
 }
 
+// A line feed in a name is part of the path: no record is cut in two, and no
+// fragment without a '/' turns into a relative path.
+TEST_F(SearchWithRealTool, NamesWithLineFeedsStayWhole) {
+  tree.write("two\nconfig lines.txt", "plain\n");
+  tree.write("sub\nconfig/inner.txt", "has config\n");
+  tree.write("x\ny.txt", "the config here\n");
+  const SearchAnswer answer = search("config");
+  ASSERT_TRUE(answer.has_value());
+  std::map<std::string, std::string> expected = {
+      {folder + "/config.txt", ""},
+      {folder + "/MyConfig.INI", ""},
+      {folder + "/both-config.md", ""},
+      {folder + "/notes/setup.md", "Set CONFIG = 1"},
+      {folder + "/long.txt", "[Omitted long matching line]"},
+      {folder + "/two\nconfig lines.txt", ""},
+      {folder + "/sub\nconfig/inner.txt", "has config"},
+      {folder + "/x\ny.txt", "the config here"},
+  };
+  EXPECT_EQ(snippetsByPath(*answer), expected);
+  EXPECT_EQ(answer->size(), expected.size());
+  for (const SearchResult& result : *answer) {
+    EXPECT_EQ(std::string(result.Dir) + "/" + std::string(result.Name), result.Path);
+  }
+}
+
 TEST_F(SearchWithRealTool, NothingMatchedIsNullAndBlankIsEmpty) {
   EXPECT_EQ(search("zzqx"), std::nullopt);
   EXPECT_EQ(logLines.back(), "Search done: 0 results");
@@ -228,8 +253,9 @@ class SearchWithFakeTool : public ::testing::Test {
 TEST_F(SearchWithFakeTool, StartsTheToolWithTheExactArgumentsAndEmptyInput) {
   const SearchAnswer answer = Search("-Query", "", context);
   EXPECT_EQ(answer, std::nullopt);
-  EXPECT_EQ(recorded("names.args"),
-            "--files\n--glob\n!**/node_modules\n--\n/h/Desktop\n/h/Documents\n/h/Downloads\n");
+  EXPECT_EQ(
+      recorded("names.args"),
+      "--files\n--glob\n!**/node_modules\n--null\n--\n/h/Desktop\n/h/Documents\n/h/Downloads\n");
   EXPECT_EQ(recorded("content.args"),
             "--regexp\n-Query\n--glob\n!**/node_modules\n--no-heading\n--line-number\n"
             "--max-count\n1\n--max-columns\n120\n-i\n--null\n--\n"
@@ -251,7 +277,7 @@ TEST_F(SearchWithFakeTool, StartsTheToolWithTheExactArgumentsAndEmptyInput) {
 
 TEST_F(SearchWithFakeTool, DiagnosticsNeverBecomeHits) {
   using namespace std::string_literals;
-  play("names.out", "/h/config.txt\n/h/other.txt\n");
+  play("names.out", "/h/config.txt\0/h/other.txt\0"s);
   play("names.err", "rg: /h/config-denied: Permission denied (os error 13)\n");
   play("names.status", "2");
   play("content.out", "/h/other.txt\0"s + "3:the config: here\n");
@@ -267,15 +293,27 @@ TEST_F(SearchWithFakeTool, DiagnosticsNeverBecomeHits) {
   EXPECT_EQ(answer->at(1).Snippet, "the config: here");
 
   EXPECT_TRUE(containsLine(logLines, "pass1 err=exit status 2 outLen=27"));
-  EXPECT_TRUE(containsLine(logLines,
-                           "pass1 output: /h/config.txt\n/h/other.txt\n"
-                           "rg: /h/config-denied: Permission denied (os error 13)\n"));
+  EXPECT_TRUE(containsLine(
+      logLines, "pass1 output: rg: /h/config-denied: Permission denied (os error 13)\n"));
   EXPECT_TRUE(containsLine(logLines, "pass2 err=exit status 2 outLen=32"));
+}
+
+// The log gets the tool's complaints, never the listing, and at most 4 KiB of them.
+TEST_F(SearchWithFakeTool, FailedNamePassLogsClippedDiagnosticsOnly) {
+  using namespace std::string_literals;
+  play("names.out", "/h/listed-config.txt\0"s);
+  play("names.err", std::string(10000, 'e'));
+  play("names.status", "2");
+  const SearchAnswer answer = Search("config", "/h", context);
+  ASSERT_TRUE(answer.has_value());
+  EXPECT_EQ(answer->front().Path, "/h/listed-config.txt");
+  EXPECT_TRUE(
+      containsLine(logLines, "pass1 output: " + std::string(4096, 'e') + "... (10000 bytes)"));
 }
 
 TEST_F(SearchWithFakeTool, FindsTheFirstMatchingLineOncePerFile) {
   using namespace std::string_literals;
-  play("names.out", "/h/config.txt\n");
+  play("names.out", "/h/config.txt\0"s);
   play("content.out", "/h/config.txt\0"s + "1:config\n" +  //
                           "/h/b.txt\0"s + "2:  config one\n" + "/h/b.txt\0"s + "9:config two\n" +
                           "garbage line\n" + "/h/nonumber.txt\0"s + "\n");
@@ -288,8 +326,9 @@ TEST_F(SearchWithFakeTool, FindsTheFirstMatchingLineOncePerFile) {
 }
 
 TEST_F(SearchWithFakeTool, FallsBackToTheToolBelowTheWorkingDirectory) {
+  using namespace std::string_literals;
   context.executablePath = (app.path() / "elsewhere/lintrove").string();
-  play("names.out", "./docs/config.txt\n");
+  play("names.out", "./docs/config.txt\0"s);
   WorkingDirectory inside(app.path());
   const SearchAnswer answer = Search("config", "docs", context);
   ASSERT_TRUE(answer.has_value());

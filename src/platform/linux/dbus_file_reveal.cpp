@@ -8,6 +8,9 @@ namespace {
 constexpr const char* kFileManagerName = "org.freedesktop.FileManager1";
 constexpr const char* kFileManagerPath = "/org/freedesktop/FileManager1";
 constexpr const char* kFileManagerInterface = "org.freedesktop.FileManager1";
+// A file manager that has not answered by then is taken as absent: the user
+// is waiting, and D-Bus's own default would keep them waiting 25 s.
+constexpr gint kFileManagerTimeoutMs = 2000;
 
 // One reveal in flight: the absolute path, owned until the last callback.
 struct Reveal {
@@ -58,7 +61,8 @@ void onSessionBus(GObject*, GAsyncResult* result, gpointer data) {
   const gchar* uris[] = {uri, nullptr};
   g_dbus_connection_call(bus, kFileManagerName, kFileManagerPath, kFileManagerInterface,
                          "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr,
-                         G_DBUS_CALL_FLAGS_NONE, -1, nullptr, onShowItemsAnswered, reveal);
+                         G_DBUS_CALL_FLAGS_NONE, kFileManagerTimeoutMs, nullptr,
+                         onShowItemsAnswered, reveal);
 }
 
 gboolean startReveal(gpointer data) {

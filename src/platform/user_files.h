@@ -1,0 +1,20 @@
+#pragma once
+// Where this program keeps its own files for the user: the one place that
+// knows the platform's folders for state and settings.
+#include <string>
+
+namespace lintrove {
+
+// The debug log: "lintrove/debug.log" in the user's state folder
+// ($XDG_STATE_HOME, by default ~/.local/state).
+std::string debugLogPath();
+
+// The folder setting: "lintrove/dir.txt" in the user's settings folder
+// ($XDG_CONFIG_HOME, by default ~/.config).
+std::string folderSettingPath();
+
+// "dir.txt" in the temporary folder ($TMPDIR, by default /tmp), where a
+// setting that only an older version knew of may still lie; it is only read.
+std::string legacyFolderSettingPath();
+
+}  // namespace lintrove
