@@ -45,7 +45,7 @@ def peak_rss_kib(argv, env=None):
 
 
 def pass_commands(rg, query, folders):
-    names = [rg, "--files", *EXCLUDE, "--", *folders]
+    names = [rg, "--files", *EXCLUDE, "--null", "--", *folders]
     content = [rg, "--regexp", query, *EXCLUDE, "--no-heading", "--line-number",
                "--max-count", "1", "--max-columns", "120", "-i", "--null", "--", *folders]
     return names, content

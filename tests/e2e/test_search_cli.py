@@ -18,9 +18,9 @@ def cli_env(home) -> dict:
     return {"PATH": "/usr/bin:/bin", "HOME": str(home), "USER": "nobody", "LANG": "C.UTF-8"}
 
 
-def search(*args, home, cwd=None, executable=CLI, timeout=60):
-    return subprocess.run([str(executable), *args], env=cli_env(home), cwd=cwd, capture_output=True,
-                          timeout=timeout)
+def search(*args, home, cwd=None, executable=CLI, timeout=60, **env):
+    return subprocess.run([str(executable), *args], env={**cli_env(home), **env}, cwd=cwd,
+                          capture_output=True, timeout=timeout)
 
 
 def make_home(tmp_path):
@@ -91,6 +91,11 @@ def test_the_debug_log_is_private_to_the_user(tmp_path):
     assert stat.S_IMODE(log.stat().st_mode) == 0o600
     for folder in (log.parent, log.parent.parent):  # lintrove/ and the state folder it made
         assert stat.S_IMODE(folder.stat().st_mode) == 0o700
+
+    # A relative XDG_STATE_HOME is not a folder of the user's: the default stands.
+    search("relative", home=home, cwd=tmp_path, XDG_STATE_HOME="state")
+    assert b' Search called: "relative"\n' in log.read_bytes()
+    assert not (tmp_path / "state").exists()
 
 
 def test_a_fifo_at_the_logs_name_blocks_nothing(tmp_path):

@@ -8,14 +8,23 @@ namespace {
 
 constexpr const char* kProgramFolder = "lintrove";
 
+// The base-directory rules say a relative $XDG_* value is to be ignored, which
+// GLib's own lookup does not do: the file would land below whatever folder
+// the program was started in.
+std::string userFolder(const char* fromGlib, const char* defaultBelowHome) {
+  if (g_path_is_absolute(fromGlib)) return fromGlib;
+  return joinPath({g_get_home_dir(), defaultBelowHome});
+}
+
 }  // namespace
 
 std::string debugLogPath() {
-  return joinPath({g_get_user_state_dir(), kProgramFolder, "debug.log"});
+  return joinPath(
+      {userFolder(g_get_user_state_dir(), ".local/state"), kProgramFolder, "debug.log"});
 }
 
 std::string folderSettingPath() {
-  return joinPath({g_get_user_config_dir(), kProgramFolder, "dir.txt"});
+  return joinPath({userFolder(g_get_user_config_dir(), ".config"), kProgramFolder, "dir.txt"});
 }
 
 std::string legacyFolderSettingPath() { return joinPath({g_get_tmp_dir(), "dir.txt"}); }
