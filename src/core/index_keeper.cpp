@@ -1,0 +1,477 @@
+#include "core/index_keeper.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <mutex>
+#include <unordered_set>
+#include <utility>
+
+#include "core/child_process.h"
+#include "core/log_format.h"
+#include "core/path_rules.h"
+#include "core/tree_listing.h"
+#include "platform/folder_scan.h"
+
+namespace lintrove {
+namespace {
+
+// The files whose presence or content changes what the tool passes over in
+// their folder and below it.
+constexpr std::array<std::string_view, 4> kRuleNames = {".gitignore", ".ignore", ".rgignore",
+                                                        ".git"};
+// A folder that changed this shortly before its listing began may have
+// changed between the listing and its watch, so it is listed once more.
+constexpr std::int64_t kRecentNs = 1'000'000'000;
+// Folders per run of the tool, which keeps its command line short.
+constexpr std::size_t kPathsPerRun = 256;
+// Rounds of follow-up work per call of work(); the rest waits for the next.
+constexpr int kMaxRounds = 8;
+
+bool isRuleName(std::string_view name) {
+  return std::find(kRuleNames.begin(), kRuleNames.end(), name) != kRuleNames.end();
+}
+
+// The tool's rule for hidden entries and the node_modules glob: the same for
+// every folder below a root, so they need no word from the tool.
+bool passedOverByName(std::string_view name) {
+  return name.starts_with('.') || name == "node_modules";
+}
+
+std::int64_t nowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+std::string childPath(std::string_view parent, std::string_view name) {
+  std::string path(parent);
+  if (path.empty() || path.back() != '/') path += '/';
+  path.append(name);
+  return path;
+}
+
+// The tool prints a path below a root given as "/a/" as "/a/b"; the folder of
+// a listed file is thus found under its path without a trailing "/".
+std::string_view withoutTrailingSlash(std::string_view path) {
+  if (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+  return path;
+}
+
+// Below a root given otherwise the tool applies its rules differently when a
+// folder is listed on its own, so only these roots are indexed.
+bool isCleanAbsolute(std::string_view path) {
+  return path.starts_with('/') && cleanPath(path) == withoutTrailingSlash(path);
+}
+
+}  // namespace
+
+struct IndexKeeper::FolderListing {
+  std::vector<ChildRun> runs;  // the views below point into their output
+  std::unordered_map<std::string_view, std::vector<std::string_view>> filesByFolder;
+  std::unordered_set<std::string> passedOver;
+
+  bool passesOver(const std::string& path) const {
+    return !passedOver.empty() && passedOver.contains(lossyUtf8(path));
+  }
+  const std::vector<std::string_view>& filesIn(std::string_view folder) const {
+    static const std::vector<std::string_view> kNone;
+    const auto found = filesByFolder.find(withoutTrailingSlash(folder));
+    return found == filesByFolder.end() ? kNone : found->second;
+  }
+};
+
+IndexKeeper::IndexKeeper(FolderWatcher& watcher, IndexKeeperOptions options, NameTable& table,
+                         std::shared_mutex& tableLock)
+    : watcher_(watcher), options_(std::move(options)), table_(table), tableLock_(tableLock) {}
+
+IndexKeeper::FolderListing IndexKeeper::runListing(int depth,
+                                                   const std::vector<std::string>& paths) const {
+  FolderListing listing;
+  const ListingDepth listingDepth =
+      depth == 1 ? ListingDepth::DirectEntries : ListingDepth::WholeTree;
+  for (std::size_t start = 0; start < paths.size(); start += kPathsPerRun) {
+    const std::vector<std::string> chunk(
+        paths.begin() + start, paths.begin() + std::min(paths.size(), start + kPathsPerRun));
+    ChildRun run = runChild(options_.toolPath, treeListingArguments(listingDepth, chunk));
+    for (const std::string_view path : listedFiles(run.out.view())) {
+      const std::size_t slash = path.rfind('/');
+      if (slash == std::string_view::npos) continue;
+      const std::string_view folder = slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
+      listing.filesByFolder[folder].push_back(path.substr(slash + 1));
+    }
+    listing.passedOver.merge(passedOverEntries(run.err.view()));
+    listing.runs.push_back(std::move(run));
+  }
+  return listing;
+}
+
+void IndexKeeper::rebuild(const std::vector<std::string>& rootPaths) {
+  const auto started = std::chrono::steady_clock::now();
+  {
+    std::unique_lock lock(tableLock_);
+    table_ = NameTable();
+  }
+  watcher_.unwatchAll();
+  roles_.clear();
+  watchOf_.clear();
+  unwatched_.clear();
+  fellBack_ = false;
+  wholeRelistWhy_.clear();
+  rootsToRelist_.clear();
+  subtreesToRelist_.clear();
+  toReconcile_.clear();
+  const std::size_t limit = options_.watchLimit > 0 ? options_.watchLimit : watcher_.systemLimit();
+  // Room is left for the user's other programs, which share the limit.
+  watchBudget_ = limit - limit / 4;
+
+  roots_.clear();
+  std::vector<FolderId> targets;
+  for (const std::string& path : rootPaths) {
+    Root root;
+    root.path = path;
+    root.lastName = lastElement(path);
+    root.indexable = isCleanAbsolute(path);
+    roots_.push_back(root);
+  }
+  for (std::size_t i = 0; i < roots_.size(); ++i) {
+    Root& root = roots_[i];
+    if (!root.indexable) {
+      options_.log("index fell back: " + quote(root.path) +
+                   " is not a clean absolute path, so the search tool lists its names");
+      continue;
+    }
+    if (withoutTrailingSlash(root.path) != "/") {
+      const std::string parent = directoryOf(withoutTrailingSlash(root.path));
+      const WatchOutcome outcome = roles_.size() < watchBudget_
+                                       ? watcher_.watch(parent, true)
+                                       : WatchOutcome{WatchOutcome::Status::LimitReached};
+      if (outcome.status == WatchOutcome::Status::Watching) {
+        roles_[outcome.id].parentOfRoots.push_back(i);
+        root.parentWatched = true;
+      }
+    }
+    if (!isFolder(root.path)) continue;
+    {
+      std::unique_lock lock(tableLock_);
+      root.folder = table_.addRoot(root.path);
+    }
+    watchFolder(root.folder, root.path, true);
+    targets.push_back(root.folder);
+  }
+  listSubtrees(targets);
+
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now() - started)
+                      .count();
+  std::shared_lock lock(tableLock_);
+  options_.log("index built: " + std::to_string(table_.fileCount()) + " files, " +
+               std::to_string(ms) + " ms, " + std::to_string(roles_.size()) +
+               " folders watched by " + std::string(watcher_.mechanism()));
+}
+
+void IndexKeeper::note(const std::vector<FolderChange>& changes) {
+  for (const FolderChange& change : changes) {
+    if (change.kind == FolderChange::Kind::Overflow) {
+      wholeRelistWhy_ = "the system dropped notices of change";
+      continue;
+    }
+    const auto found = roles_.find(change.folder);
+    if (found == roles_.end()) continue;
+    const Roles& roles = found->second;
+    const bool isRule = isRuleName(change.name);
+    for (const std::size_t root : roles.parentOfRoots) {
+      if (change.kind == FolderChange::Kind::Entry && change.name == roots_[root].lastName) {
+        rootsToRelist_.emplace(root, "it was created, moved or deleted");
+      } else if (isRule && change.kind != FolderChange::Kind::FolderGone) {
+        rootsToRelist_.emplace(root, change.name + " changed in the folder above it");
+      }
+    }
+    for (const FolderId folder : roles.folders) {
+      switch (change.kind) {
+        case FolderChange::Kind::FolderGone: {
+          const std::size_t root = rootOf(folder);
+          if (root < roots_.size()) {
+            rootsToRelist_.emplace(root, "it was moved or deleted");
+          } else if (table_.isLive(folder)) {
+            toReconcile_.insert(table_.parentOf(folder));
+          }
+          break;
+        }
+        case FolderChange::Kind::Entry:
+        case FolderChange::Kind::Written:
+          if (isRule) {
+            subtreesToRelist_.emplace(folder, change.name + " changed");
+          } else if (change.kind == FolderChange::Kind::Entry) {
+            toReconcile_.insert(folder);
+          }
+          break;
+        case FolderChange::Kind::Overflow:
+          break;
+      }
+    }
+  }
+}
+
+void IndexKeeper::checkUnwatched() {
+  for (auto& [folder, stamps] : unwatched_) {
+    if (!table_.isLive(folder)) continue;
+    const Stamps now = stampsOf(table_.pathOf(folder));
+    if (now.rules != stamps.rules) {
+      subtreesToRelist_.emplace(folder, "its ignore rules changed");
+    } else if (now.folder != stamps.folder) {
+      toReconcile_.insert(folder);
+    }
+    stamps = now;
+  }
+}
+
+bool IndexKeeper::hasWork() const {
+  return !wholeRelistWhy_.empty() || !rootsToRelist_.empty() || !subtreesToRelist_.empty() ||
+         !toReconcile_.empty();
+}
+
+void IndexKeeper::work() {
+  if (!wholeRelistWhy_.empty()) {
+    options_.log("index re-listed: every folder because " + wholeRelistWhy_);
+    std::vector<std::string> paths;
+    for (const Root& root : roots_) paths.push_back(root.path);
+    rebuild(paths);
+    return;
+  }
+  for (int round = 0; round < kMaxRounds && hasWork(); ++round) {
+    const auto roots = std::exchange(rootsToRelist_, {});
+    for (const auto& [root, why] : roots) relistRoot(root, why);
+
+    const auto subtrees = std::exchange(subtreesToRelist_, {});
+    std::vector<FolderId> targets;
+    for (const auto& [folder, why] : subtrees) {
+      if (!table_.isLive(folder)) continue;
+      bool underAnother = false;
+      for (FolderId above = table_.parentOf(folder); above != kNoFolder && !underAnother;
+           above = table_.parentOf(above)) {
+        underAnother = subtrees.contains(above);
+      }
+      if (underAnother) continue;
+      options_.log("index re-listed: " + quote(table_.pathOf(folder)) + " because " + why);
+      dropBelow(folder);
+      targets.push_back(folder);
+    }
+    listSubtrees(targets);
+
+    reconcile(std::exchange(toReconcile_, {}));
+  }
+}
+
+bool IndexKeeper::followsEveryRoot() const {
+  return std::all_of(roots_.begin(), roots_.end(), [](const Root& root) {
+    return root.indexable && (root.parentWatched || withoutTrailingSlash(root.path) == "/");
+  });
+}
+
+void IndexKeeper::relistRoot(std::size_t index, std::string_view why) {
+  Root& root = roots_[index];
+  options_.log("index re-listed: " + quote(root.path) + " because " + std::string(why));
+  if (root.folder != kNoFolder) dropFolder(root.folder);
+  root.folder = kNoFolder;
+  if (!isFolder(root.path)) return;
+  {
+    std::unique_lock lock(tableLock_);
+    root.folder = table_.addRoot(root.path);
+  }
+  watchFolder(root.folder, root.path, true);
+  listSubtrees({root.folder});
+}
+
+// Lists the trees below `targets` (watched folders of the table with nothing
+// below them) and watches every folder the tool enters in them.
+void IndexKeeper::listSubtrees(const std::vector<FolderId>& targets) {
+  if (targets.empty()) return;
+  const std::int64_t listedFrom = nowNs();
+  struct Node {
+    FolderId id;
+    std::size_t parent;
+    std::string name;
+    std::string path;
+  };
+  std::vector<Node> nodes;
+  std::vector<std::string> paths;
+  for (const FolderId target : targets) {
+    paths.push_back(table_.pathOf(target));
+    nodes.push_back({target, 0, {}, paths.back()});
+  }
+  const FolderListing listing = runListing(0, paths);
+  // The folders the tool entered: those it did not pass over.
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    const std::optional<std::vector<std::string>> subfolders = subfoldersOf(nodes[i].path);
+    if (!subfolders) continue;
+    for (const std::string& name : *subfolders) {
+      if (passedOverByName(name)) continue;
+      std::string path = childPath(nodes[i].path, name);
+      if (listing.passesOver(path)) continue;
+      nodes.push_back({kNoFolder, i, name, std::move(path)});
+    }
+  }
+  {
+    std::unique_lock lock(tableLock_);
+    for (std::size_t i = targets.size(); i < nodes.size(); ++i) {
+      nodes[i].id = table_.addFolder(nodes[nodes[i].parent].id, nodes[i].name);
+    }
+    for (const Node& node : nodes) table_.setFiles(node.id, listing.filesIn(node.path));
+  }
+  for (std::size_t i = targets.size(); i < nodes.size(); ++i) {
+    watchFolder(nodes[i].id, nodes[i].path, false);
+    const std::optional<std::int64_t> changed = changeTimeOf(nodes[i].path);
+    if (!changed || *changed >= listedFrom - kRecentNs) {
+      toReconcile_.insert(nodes[i].id);
+      toReconcile_.insert(nodes[nodes[i].parent].id);
+    }
+  }
+}
+
+// Makes each folder's own files and subfolders those the tool lists now.
+void IndexKeeper::reconcile(const std::set<FolderId>& folders) {
+  std::vector<FolderId> live;
+  std::vector<std::string> paths;
+  for (const FolderId folder : folders) {
+    if (!table_.isLive(folder)) continue;
+    live.push_back(folder);
+    paths.push_back(table_.pathOf(folder));
+    if (unwatched_.contains(folder)) unwatched_[folder] = stampsOf(paths.back());
+  }
+  if (live.empty()) return;
+  const FolderListing listing = runListing(1, paths);
+  std::vector<std::optional<std::vector<std::string>>> subfolders;
+  for (const std::string& path : paths) subfolders.push_back(subfoldersOf(path));
+
+  struct NewFolder {
+    FolderId parent;
+    std::string name;
+    std::string path;
+    FolderId id = kNoFolder;
+  };
+  std::vector<NewFolder> added;
+  {
+    std::unique_lock lock(tableLock_);
+    for (std::size_t i = 0; i < live.size(); ++i) {
+      const FolderId folder = live[i];
+      if (!table_.isLive(folder)) continue;
+      if (!subfolders[i]) {
+        // Gone or unreadable: its parent drops it, or, for a root, the
+        // notice about the root does.
+        if (rootOf(folder) >= roots_.size()) toReconcile_.insert(table_.parentOf(folder));
+        continue;
+      }
+      std::unordered_set<std::string_view> entered;
+      for (const std::string& name : *subfolders[i]) {
+        if (!passedOverByName(name) && !listing.passesOver(childPath(paths[i], name))) {
+          entered.insert(name);
+        }
+      }
+      for (const FolderId child : table_.childrenOf(folder)) {
+        if (entered.erase(table_.nameOf(child)) == 0) {
+          std::vector<FolderId> gone = {child};
+          collectBelow(child, gone);
+          for (const FolderId dropped : gone) release(dropped);
+          table_.removeFolder(child);
+        }
+      }
+      for (const std::string& name : *subfolders[i]) {
+        if (entered.contains(name)) added.push_back({folder, name, childPath(paths[i], name)});
+      }
+      table_.setFiles(folder, listing.filesIn(paths[i]));
+    }
+    for (NewFolder& folder : added) folder.id = table_.addFolder(folder.parent, folder.name);
+  }
+  std::vector<FolderId> newTargets;
+  for (const NewFolder& folder : added) {
+    watchFolder(folder.id, folder.path, false);
+    newTargets.push_back(folder.id);
+  }
+  listSubtrees(newTargets);
+}
+
+void IndexKeeper::collectBelow(FolderId folder, std::vector<FolderId>& out) const {
+  for (const FolderId child : table_.childrenOf(folder)) {
+    out.push_back(child);
+    collectBelow(child, out);
+  }
+}
+
+void IndexKeeper::dropBelow(FolderId folder) {
+  std::vector<FolderId> gone;
+  collectBelow(folder, gone);
+  for (const FolderId dropped : gone) release(dropped);
+  std::unique_lock lock(tableLock_);
+  table_.clearBelow(folder);
+}
+
+void IndexKeeper::dropFolder(FolderId folder) {
+  std::vector<FolderId> gone = {folder};
+  collectBelow(folder, gone);
+  for (const FolderId dropped : gone) release(dropped);
+  std::unique_lock lock(tableLock_);
+  table_.removeFolder(folder);
+}
+
+bool IndexKeeper::watchFolder(FolderId folder, const std::string& path, bool followLink) {
+  WatchOutcome outcome{WatchOutcome::Status::LimitReached};
+  if (roles_.size() < watchBudget_) {
+    outcome = watcher_.watch(path, followLink);
+  } else if (!fellBack_) {
+    fallBack("watch limit of " + std::to_string(watchBudget_) + " folders reached");
+  }
+  switch (outcome.status) {
+    case WatchOutcome::Status::Watching:
+      roles_[outcome.id].folders.push_back(folder);
+      if (watchOf_.size() <= folder) watchOf_.resize(folder + 1, 0);
+      watchOf_[folder] = outcome.id;
+      return true;
+    case WatchOutcome::Status::LimitReached:
+      if (!fellBack_) fallBack("the system refused more watches");
+      unwatched_[folder] = stampsOf(path);
+      return false;
+    case WatchOutcome::Status::Failed:
+      return false;
+  }
+  return false;
+}
+
+void IndexKeeper::release(FolderId folder) {
+  unwatched_.erase(folder);
+  if (folder >= watchOf_.size() || watchOf_[folder] == 0) return;
+  const WatchId id = std::exchange(watchOf_[folder], 0);
+  const auto found = roles_.find(id);
+  if (found == roles_.end()) return;
+  std::vector<FolderId>& folders = found->second.folders;
+  folders.erase(std::remove(folders.begin(), folders.end(), folder), folders.end());
+  if (folders.empty() && found->second.parentOfRoots.empty()) {
+    watcher_.unwatch(id);
+    roles_.erase(found);
+  }
+}
+
+void IndexKeeper::fallBack(std::string_view why) {
+  fellBack_ = true;
+  options_.log("index fell back: " + std::string(why) +
+               "; folders left unwatched are checked each time the window is shown");
+}
+
+IndexKeeper::Stamps IndexKeeper::stampsOf(const std::string& path) const {
+  Stamps stamps;
+  stamps.folder = changeTimeOf(path).value_or(-1);
+  for (const std::string_view name : kRuleNames) {
+    // A sum changes when any one of its parts changes or goes.
+    stamps.rules += changeTimeOf(childPath(path, name)).value_or(0);
+  }
+  return stamps;
+}
+
+std::size_t IndexKeeper::rootOf(FolderId folder) const {
+  for (std::size_t i = 0; i < roots_.size(); ++i) {
+    if (roots_[i].folder == folder) return i;
+  }
+  return roots_.size();
+}
+
+}  // namespace lintrove

@@ -1,0 +1,101 @@
+#pragma once
+// Keeps a name table equal to the search tool's listing of some folders:
+// lists them, watches every folder the tool would enter, and re-lists what
+// the system's notices of change touch. Single-threaded: one thread owns the
+// keeper; readers of the table take its lock in shared mode, and every change
+// to the table is made under that lock in exclusive mode.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <set>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/name_table.h"
+#include "platform/folder_watch.h"
+
+namespace lintrove {
+
+struct IndexKeeperOptions {
+  std::string toolPath;
+  std::function<void(std::string_view)> log;
+  // The system's watch limit as the keeper takes it; 0 asks the watcher.
+  std::size_t watchLimit = 0;
+};
+
+class IndexKeeper {
+ public:
+  IndexKeeper(FolderWatcher& watcher, IndexKeeperOptions options, NameTable& table,
+              std::shared_mutex& tableLock);
+
+  // Forgets everything, then lists and watches `roots` afresh.
+  void rebuild(const std::vector<std::string>& roots);
+  // Notes what the changes call for; work() carries it out.
+  void note(const std::vector<FolderChange>& changes);
+  // Notes a change check of every folder left unwatched.
+  void checkUnwatched();
+  bool hasWork() const;
+  // Whether the work noted needs whole root folders listed again.
+  bool workRelistsRoots() const { return !rootsToRelist_.empty() || !wholeRelistWhy_.empty(); }
+  void work();
+
+  // Every root is listed, and a change under any of them would be noticed.
+  bool followsEveryRoot() const;
+  std::size_t watchedFolders() const { return roles_.size(); }
+  std::size_t unwatchedFolders() const { return unwatched_.size(); }
+
+ private:
+  struct Root {
+    std::string path;
+    std::string lastName;
+    bool indexable = false;       // a clean absolute path
+    FolderId folder = kNoFolder;  // none while the path is no folder
+    bool parentWatched = false;
+  };
+  // What one watched folder on disk stands for: folders of the table (a
+  // folder under two roots given twice) and the parents of roots.
+  struct Roles {
+    std::vector<FolderId> folders;
+    std::vector<std::size_t> parentOfRoots;
+  };
+  struct Stamps {
+    std::int64_t folder = 0;
+    std::int64_t rules = 0;
+  };
+  struct FolderListing;
+
+  void relistRoot(std::size_t root, std::string_view why);
+  void listSubtrees(const std::vector<FolderId>& targets);
+  void reconcile(const std::set<FolderId>& folders);
+  FolderListing runListing(int depth, const std::vector<std::string>& paths) const;
+  void dropBelow(FolderId folder);
+  void dropFolder(FolderId folder);
+  void collectBelow(FolderId folder, std::vector<FolderId>& out) const;
+  bool watchFolder(FolderId folder, const std::string& path, bool followLink);
+  void release(FolderId folder);
+  void fallBack(std::string_view why);
+  Stamps stampsOf(const std::string& path) const;
+  std::size_t rootOf(FolderId folder) const;
+
+  FolderWatcher& watcher_;
+  IndexKeeperOptions options_;
+  NameTable& table_;
+  std::shared_mutex& tableLock_;
+
+  std::vector<Root> roots_;
+  std::size_t watchBudget_ = 0;
+  bool fellBack_ = false;
+  std::unordered_map<WatchId, Roles> roles_;
+  std::vector<WatchId> watchOf_;  // by folder; 0 for none
+  std::unordered_map<FolderId, Stamps> unwatched_;
+
+  std::string wholeRelistWhy_;
+  std::map<std::size_t, std::string> rootsToRelist_;
+  std::map<FolderId, std::string> subtreesToRelist_;
+  std::set<FolderId> toReconcile_;
+};
+
+}  // namespace lintrove

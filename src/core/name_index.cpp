@@ -1,0 +1,151 @@
+#include "core/name_index.h"
+
+#include <utility>
+
+namespace lintrove {
+namespace {
+
+using std::chrono::milliseconds;
+
+// Notices are gathered until none came for this long, so a burst of changes
+// costs one round of work...
+constexpr milliseconds kQuietSpell{10};
+// ...but never held back longer than this.
+constexpr milliseconds kLongestHold{100};
+
+}  // namespace
+
+NameIndex::NameIndex(std::unique_ptr<FolderWatcher> watcher, NameIndexOptions options)
+    : watcher_(std::move(watcher)),
+      keeper_(*watcher_, {options.toolPath, options.log, options.watchLimit}, table_, tableLock_),
+      thread_([this](std::stop_token stop) { run(stop); }) {}
+
+NameIndex::~NameIndex() {
+  thread_.request_stop();
+  watcher_->wake();
+  thread_.join();
+}
+
+void NameIndex::follow(std::vector<std::string> folders) {
+  {
+    std::lock_guard lock(mutex_);
+    followed_ = folders;
+    toFollow_ = std::move(folders);
+    current_ = false;
+  }
+  stateChanged_.notify_all();
+  watcher_->wake();
+}
+
+void NameIndex::windowShown() {
+  {
+    std::lock_guard lock(mutex_);
+    checkUnwatched_ = true;
+  }
+  watcher_->wake();
+}
+
+NameIndexStats NameIndex::stats() {
+  std::lock_guard lock(mutex_);
+  return stats_;
+}
+
+template <typename Read>
+bool NameIndex::readWhenCurrent(const std::vector<std::string>& folders, milliseconds patience,
+                                Read read) {
+  std::uint64_t asked;
+  {
+    std::unique_lock lock(mutex_);
+    if (!current_ || folders != followed_) return false;
+    asked = ++syncsAsked_;
+    watcher_->wake();
+    stateChanged_.wait_for(
+        lock, patience, [&] { return syncsServed_ >= asked || !current_ || folders != followed_; });
+  }
+  // The state is checked again under the table's lock, which keeps the table
+  // as it was found current while it is read.
+  std::shared_lock tableLock(tableLock_);
+  {
+    std::lock_guard lock(mutex_);
+    if (!current_ || folders != followed_ || syncsServed_ < asked) return false;
+  }
+  read(table_);
+  return true;
+}
+
+bool NameIndex::findNames(const std::vector<std::string>& folders, std::string_view loweredQuery,
+                          milliseconds patience, std::string& out) {
+  return readWhenCurrent(folders, patience,
+                         [&](const NameTable& table) { table.appendMatches(loweredQuery, out); });
+}
+
+bool NameIndex::listAll(const std::vector<std::string>& folders, milliseconds patience,
+                        std::string& out) {
+  return readWhenCurrent(folders, patience, [&](const NameTable& table) { table.appendAll(out); });
+}
+
+void NameIndex::publish(std::uint64_t served, bool current) {
+  NameIndexStats stats;
+  {
+    std::shared_lock tableLock(tableLock_);
+    stats.files = table_.fileCount();
+    stats.folders = table_.folderCount();
+    stats.memoryBytes = table_.memoryBytes();
+  }
+  stats.watchedFolders = keeper_.watchedFolders();
+  stats.unwatchedFolders = keeper_.unwatchedFolders();
+  {
+    std::lock_guard lock(mutex_);
+    syncsServed_ = served;
+    // A newer follow() has made the index stale already.
+    current_ = current && !toFollow_;
+    stats_ = stats;
+  }
+  stateChanged_.notify_all();
+}
+
+void NameIndex::run(std::stop_token stop) {
+  std::uint64_t served = 0;
+  std::optional<std::chrono::steady_clock::time_point> heldSince;
+  while (!stop.stop_requested()) {
+    std::optional<std::vector<std::string>> roots;
+    std::uint64_t asked;
+    bool checkUnwatched;
+    {
+      std::lock_guard lock(mutex_);
+      roots = std::exchange(toFollow_, std::nullopt);
+      asked = syncsAsked_;
+      checkUnwatched = std::exchange(checkUnwatched_, false);
+    }
+    if (roots) keeper_.rebuild(*roots);
+    if (checkUnwatched) keeper_.checkUnwatched();
+    // A search waits: everything noticed so far is taken in first.
+    const bool syncing = asked != served;
+    std::optional<milliseconds> timeout;
+    if (syncing) {
+      timeout = milliseconds(0);
+    } else if (keeper_.hasWork()) {
+      timeout = kQuietSpell;
+    }
+    const std::vector<FolderChange> changes = watcher_->wait(timeout);
+    keeper_.note(changes);
+    if (stop.stop_requested()) return;
+
+    const auto now = std::chrono::steady_clock::now();
+    if (keeper_.hasWork() && !heldSince) heldSince = now;
+    const bool due =
+        syncing || roots || changes.empty() || (heldSince && now - *heldSince >= kLongestHold);
+    if (keeper_.hasWork() && due) {
+      // Searches meanwhile run the search tool's own pass.
+      if (keeper_.workRelistsRoots()) publish(served, false);
+      do {
+        keeper_.work();
+      } while (syncing && keeper_.hasWork() && !stop.stop_requested());
+      heldSince.reset();
+    }
+    if (syncing) served = asked;
+    if (syncing || roots || due) publish(served, keeper_.followsEveryRoot() && !keeper_.hasWork());
+  }
+}
+
+}  // namespace lintrove

@@ -1,0 +1,92 @@
+#pragma once
+// The name index: the files under the followed folders exactly as the search
+// tool lists them, kept fresh on a thread of its own from the system's
+// notices of change, and scanned in place of the search's file-name pass.
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "core/index_keeper.h"
+#include "core/log.h"
+#include "core/name_table.h"
+#include "platform/folder_watch.h"
+
+namespace lintrove {
+
+struct NameIndexOptions {
+  std::string toolPath;  // the search tool, which lists the folders
+  std::function<void(std::string_view)> log = [](std::string_view line) { lintrove::log(line); };
+  // The system's watch limit as the index takes it; 0 asks the system.
+  std::size_t watchLimit = 0;
+};
+
+struct NameIndexStats {
+  std::size_t files = 0;
+  std::size_t folders = 0;
+  std::size_t memoryBytes = 0;
+  std::size_t watchedFolders = 0;
+  std::size_t unwatchedFolders = 0;
+};
+
+class NameIndex {
+ public:
+  NameIndex(std::unique_ptr<FolderWatcher> watcher, NameIndexOptions options);
+  NameIndex(const NameIndex&) = delete;
+  NameIndex& operator=(const NameIndex&) = delete;
+  ~NameIndex();
+
+  // Lists `folders` in the background and follows them from then on, in
+  // place of the folders followed before.
+  void follow(std::vector<std::string> folders);
+
+  // Appends, a NUL after each, the paths of the files under `folders` whose
+  // lower-cased name contains `loweredQuery`, and returns true, when the index
+  // follows exactly these folders, is built, and has taken in every change the
+  // system noticed before this call; it waits at most `patience` for that.
+  // Otherwise returns false and leaves `out` as it was.
+  bool findNames(const std::vector<std::string>& folders, std::string_view loweredQuery,
+                 std::chrono::milliseconds patience, std::string& out);
+  // The same for every file.
+  bool listAll(const std::vector<std::string>& folders, std::chrono::milliseconds patience,
+               std::string& out);
+
+  // The window was shown: folders left unwatched are checked for changes.
+  void windowShown();
+
+  NameIndexStats stats();
+
+ private:
+  template <typename Read>
+  bool readWhenCurrent(const std::vector<std::string>& folders, std::chrono::milliseconds patience,
+                       Read read);
+  void run(std::stop_token stop);
+  void publish(std::uint64_t served, bool current);
+
+  std::unique_ptr<FolderWatcher> watcher_;
+  NameTable table_;
+  std::shared_mutex tableLock_;
+  IndexKeeper keeper_;
+
+  std::mutex mutex_;
+  std::condition_variable stateChanged_;
+  std::vector<std::string> followed_;
+  std::optional<std::vector<std::string>> toFollow_;
+  bool current_ = false;
+  std::uint64_t syncsAsked_ = 0;
+  std::uint64_t syncsServed_ = 0;
+  bool checkUnwatched_ = false;
+  NameIndexStats stats_;
+
+  std::jthread thread_;  // last: it starts once everything above exists
+};
+
+}  // namespace lintrove

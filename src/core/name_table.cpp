@@ -1,0 +1,360 @@
+#include "core/name_table.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+#include <unordered_set>
+#include <utility>
+
+#include "core/unicode_text.h"
+
+namespace lintrove {
+namespace {
+
+// Below this many bytes of names a second thread costs more than it saves.
+constexpr std::size_t kParallelScanBytes = 1 << 20;
+// Names folded at a time: a stretch that stays in the first-level cache.
+constexpr std::size_t kFoldedStretchBytes = 16 * 1024;
+// Removed files are left in place until they outnumber the live ones.
+constexpr std::size_t kMinDeadFilesToCompact = 4096;
+constexpr std::size_t kMinDeadFolderNameBytesToCompact = 64 * 1024;
+
+std::uint32_t checkedOffset(std::size_t offset) {
+  if (offset >= UINT32_MAX) throw std::length_error("name table is full");
+  return static_cast<std::uint32_t>(offset);
+}
+
+std::string_view textAt(const std::string& buffer, std::uint32_t offset) {
+  return std::string_view(buffer.data() + offset);
+}
+
+bool isAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char byte) { return static_cast<unsigned char>(byte) < 0x80; });
+}
+
+char asciiLower(char byte) { return byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte; }
+
+// Buffers of names grow by an eighth, not by doubling: room reserved and never
+// used would cost as much as the names themselves.
+template <typename Buffer>
+void growGently(Buffer& buffer, std::size_t extra) {
+  if (buffer.size() + extra <= buffer.capacity()) return;
+  buffer.reserve(std::max(buffer.size() + extra, buffer.size() + buffer.size() / 8 + 1024));
+}
+
+// The index of the entry, at or after `from`, whose text holds `offset`, the
+// entries' offsets rising. Hits run forward, so it gallops ahead from the last
+// one and then halves the stretch that holds it.
+template <typename Entry, typename OffsetOf>
+std::size_t fileHolding(const std::vector<Entry>& entries, std::size_t from, std::size_t offset,
+                        OffsetOf offsetOf) {
+  std::size_t step = 1;
+  while (from + step < entries.size() && offsetOf(entries[from + step]) <= offset) {
+    from += step;
+    step *= 2;
+  }
+  const auto last = entries.begin() + std::min(from + step, entries.size());
+  return std::upper_bound(
+             entries.begin() + from, last, offset,
+             [&](std::size_t at, const Entry& entry) { return at < offsetOf(entry); }) -
+         entries.begin() - 1;
+}
+
+void appendElement(std::string& path, std::string_view name) {
+  if (path.empty() || path.back() != '/') path += '/';
+  path.append(name);
+}
+
+}  // namespace
+
+FolderId NameTable::newFolder(FolderId parent, std::string_view name) {
+  Folder folder;
+  folder.name = checkedOffset(folderNames_.size());
+  folderNames_.append(name).push_back('\0');
+  folder.parent = parent;
+  folder.live = true;
+  FolderId id;
+  if (!freeFolders_.empty()) {
+    id = freeFolders_.back();
+    freeFolders_.pop_back();
+    folders_[id] = folder;
+  } else {
+    id = checkedOffset(folders_.size());
+    folders_.push_back(folder);
+  }
+  ++liveFolders_;
+  return id;
+}
+
+FolderId NameTable::addRoot(std::string_view path) { return newFolder(kNoFolder, path); }
+
+FolderId NameTable::addFolder(FolderId parent, std::string_view name) {
+  const FolderId id = newFolder(parent, name);
+  folders_[id].nextSibling = folders_[parent].firstChild;
+  folders_[parent].firstChild = id;
+  return id;
+}
+
+std::string_view NameTable::nameOf(FolderId folder) const {
+  return textAt(folderNames_, folders_[folder].name);
+}
+
+std::string NameTable::pathOf(FolderId folder) const {
+  std::vector<FolderId> chain;
+  for (FolderId at = folder; at != kNoFolder; at = folders_[at].parent) chain.push_back(at);
+  std::string path(nameOf(chain.back()));
+  for (auto at = chain.rbegin() + 1; at != chain.rend(); ++at) appendElement(path, nameOf(*at));
+  return path;
+}
+
+FolderId NameTable::childNamed(FolderId parent, std::string_view name) const {
+  for (FolderId child = folders_[parent].firstChild; child != kNoFolder;
+       child = folders_[child].nextSibling) {
+    if (nameOf(child) == name) return child;
+  }
+  return kNoFolder;
+}
+
+std::vector<FolderId> NameTable::childrenOf(FolderId folder) const {
+  std::vector<FolderId> children;
+  for (FolderId child = folders_[folder].firstChild; child != kNoFolder;
+       child = folders_[child].nextSibling) {
+    children.push_back(child);
+  }
+  return children;
+}
+
+void NameTable::unlinkChild(FolderId parent, FolderId child) {
+  FolderId* link = &folders_[parent].firstChild;
+  while (*link != kNoFolder && *link != child) link = &folders_[*link].nextSibling;
+  if (*link == child) *link = folders_[child].nextSibling;
+}
+
+void NameTable::removeFolder(FolderId folder) {
+  if (folders_[folder].parent != kNoFolder) unlinkChild(folders_[folder].parent, folder);
+  clearBelow(folder);
+  deadFolderNameBytes_ += nameOf(folder).size() + 1;
+  folders_[folder] = Folder{};
+  freeFolders_.push_back(folder);
+  --liveFolders_;
+  compactIfWasteful();
+}
+
+void NameTable::clearBelow(FolderId folder) {
+  dropFiles(folder);
+  std::vector<FolderId> pending = childrenOf(folder);
+  folders_[folder].firstChild = kNoFolder;
+  while (!pending.empty()) {
+    const FolderId at = pending.back();
+    pending.pop_back();
+    for (FolderId child = folders_[at].firstChild; child != kNoFolder;
+         child = folders_[child].nextSibling) {
+      pending.push_back(child);
+    }
+    dropFiles(at);
+    deadFolderNameBytes_ += nameOf(at).size() + 1;
+    folders_[at] = Folder{};
+    freeFolders_.push_back(at);
+    --liveFolders_;
+  }
+  compactIfWasteful();
+}
+
+void NameTable::addFile(FolderId folder, std::string_view name) {
+  File file;
+  file.name = checkedOffset(names_.size());
+  growGently(names_, name.size() + 1);
+  names_.append(name).push_back('\0');
+  if (!isAscii(name)) {
+    std::string lowered;
+    toLowerInto(name, lowered);
+    file.lowered = checkedOffset(lowered_.size());
+    lowered_.append(lowered).push_back('\0');
+    growGently(loweredNames_, 1);
+    loweredNames_.push_back({file.lowered, checkedOffset(files_.size())});
+  }
+  file.folder = folder;
+  file.nextInFolder = folders_[folder].firstFile;
+  folders_[folder].firstFile = checkedOffset(files_.size());
+  growGently(files_, 1);
+  files_.push_back(file);
+  ++liveFiles_;
+}
+
+bool NameTable::setFiles(FolderId folder, const std::vector<std::string_view>& names) {
+  std::unordered_set<std::string_view> missing(names.begin(), names.end());
+  bool changed = false;
+  std::uint32_t* link = &folders_[folder].firstFile;
+  while (*link != kNone) {
+    const std::uint32_t file = *link;
+    if (missing.erase(fileName(files_[file])) > 0) {
+      link = &files_[file].nextInFolder;
+      continue;
+    }
+    *link = files_[file].nextInFolder;
+    killFile(file);
+    changed = true;
+  }
+  for (const std::string_view name : names) {
+    if (missing.erase(name) > 0) {
+      addFile(folder, name);
+      changed = true;
+    }
+  }
+  compactIfWasteful();
+  return changed;
+}
+
+void NameTable::dropFiles(FolderId folder) {
+  for (std::uint32_t file = folders_[folder].firstFile; file != kNone;) {
+    const std::uint32_t next = files_[file].nextInFolder;
+    killFile(file);
+    file = next;
+  }
+  folders_[folder].firstFile = kNone;
+}
+
+// A removed file's name is overwritten with NULs, so a scan can never match
+// it and needs no check per hit.
+void NameTable::killFile(std::uint32_t file) {
+  File& entry = files_[file];
+  for (auto [buffer, offset] :
+       {std::pair{&names_, entry.name}, std::pair{&lowered_, entry.lowered}}) {
+    if (offset == kNone) continue;
+    char* name = buffer->data() + offset;
+    std::memset(name, 0, std::strlen(name));
+  }
+  entry.folder = kNoFolder;
+  entry.nextInFolder = kNone;
+  --liveFiles_;
+}
+
+std::string_view NameTable::fileName(const File& file) const { return textAt(names_, file.name); }
+
+void NameTable::appendPath(const File& file, std::string& out, FolderId& cachedFolder,
+                           std::string& cachedPath) const {
+  if (file.folder != cachedFolder) {
+    cachedFolder = file.folder;
+    cachedPath = pathOf(file.folder);
+  }
+  out.append(cachedPath);
+  if (cachedPath.empty() || cachedPath.back() != '/') out += '/';
+  out.append(fileName(file)).push_back('\0');
+}
+
+void NameTable::appendMatches(std::string_view loweredQuery, std::string& out) const {
+  if (loweredQuery.find('\0') != std::string_view::npos) return;
+  // A lower-cased query beyond ASCII is never part of an ASCII name.
+  const bool asciiNamesMayMatch = isAscii(loweredQuery);
+  if (asciiNamesMayMatch && names_.size() >= kParallelScanBytes) {
+    // The halves meet at the start of a name.
+    const std::size_t middle = names_.find('\0', names_.size() / 2) + 1;
+    std::string secondHalf;
+    std::thread second(
+        [&] { appendAsciiMatches(loweredQuery, middle, names_.size(), secondHalf); });
+    appendAsciiMatches(loweredQuery, 0, middle, out);
+    appendLoweredMatches(loweredQuery, out);
+    second.join();
+    out.append(secondHalf);
+    return;
+  }
+  if (asciiNamesMayMatch) appendAsciiMatches(loweredQuery, 0, names_.size(), out);
+  appendLoweredMatches(loweredQuery, out);
+}
+
+// The names are folded a stretch at a time into a small buffer that stays in
+// the cache, and the query is looked for in the whole stretch at once.
+void NameTable::appendAsciiMatches(std::string_view loweredQuery, std::size_t begin,
+                                   std::size_t end, std::string& out) const {
+  if (files_.empty() || begin >= end) return;
+  const auto byOffset = [](std::size_t offset, const File& file) { return offset < file.name; };
+  std::size_t file =
+      std::upper_bound(files_.begin(), files_.end(), begin, byOffset) - files_.begin() - 1;
+  FolderId cachedFolder = kNoFolder;
+  std::string cachedPath;
+  std::string folded;
+  for (std::size_t stretch = begin; stretch < end;) {
+    std::size_t stretchEnd = std::min(end, stretch + kFoldedStretchBytes);
+    if (stretchEnd < end) stretchEnd = names_.find('\0', stretchEnd) + 1;
+    folded.assign(names_, stretch, stretchEnd - stretch);
+    for (char& byte : folded) byte = asciiLower(byte);
+    for (std::size_t at = 0;;) {
+      const std::size_t hit = std::string_view(folded).find(loweredQuery, at);
+      if (hit == std::string_view::npos) break;
+      file = fileHolding(files_, file, stretch + hit, [](const File& entry) { return entry.name; });
+      // A name beyond ASCII is matched by its lower-cased form instead.
+      if (files_[file].lowered == kNone) appendPath(files_[file], out, cachedFolder, cachedPath);
+      if (++file == files_.size()) return;
+      if (files_[file].name >= stretchEnd) break;
+      at = files_[file].name - stretch;
+    }
+    stretch = stretchEnd;
+  }
+}
+
+void NameTable::appendLoweredMatches(std::string_view loweredQuery, std::string& out) const {
+  FolderId cachedFolder = kNoFolder;
+  std::string cachedPath;
+  std::size_t entry = 0;
+  for (std::size_t at = 0;;) {
+    const std::size_t hit = std::string_view(lowered_).find(loweredQuery, at);
+    if (hit == std::string_view::npos) return;
+    entry =
+        fileHolding(loweredNames_, entry, hit, [](const LoweredName& name) { return name.offset; });
+    appendPath(files_[loweredNames_[entry].file], out, cachedFolder, cachedPath);
+    if (++entry == loweredNames_.size()) return;
+    at = loweredNames_[entry].offset;
+  }
+}
+
+void NameTable::appendAll(std::string& out) const {
+  FolderId cachedFolder = kNoFolder;
+  std::string cachedPath;
+  for (const File& file : files_) {
+    if (file.folder != kNoFolder) appendPath(file, out, cachedFolder, cachedPath);
+  }
+}
+
+std::size_t NameTable::memoryBytes() const {
+  return folders_.capacity() * sizeof(Folder) + freeFolders_.capacity() * sizeof(FolderId) +
+         folderNames_.capacity() + files_.capacity() * sizeof(File) + names_.capacity() +
+         lowered_.capacity() + loweredNames_.capacity() * sizeof(LoweredName);
+}
+
+// Rebuilds the buffers with the live entries only, files grouped by folder.
+// Folder ids stay as they are: others keep them.
+void NameTable::compactIfWasteful() {
+  const std::size_t deadFiles = files_.size() - liveFiles_;
+  if (deadFiles >= kMinDeadFilesToCompact && deadFiles > liveFiles_) {
+    const std::vector<File> files = std::exchange(files_, {});
+    const std::string names = std::exchange(names_, {});
+    lowered_.clear();
+    loweredNames_.clear();
+    files_.reserve(liveFiles_ + liveFiles_ / 8);
+    names_.reserve(names.size() / 2);
+    liveFiles_ = 0;
+    for (FolderId folder = 0; folder < folders_.size(); ++folder) {
+      if (!folders_[folder].live) continue;
+      for (std::uint32_t at = std::exchange(folders_[folder].firstFile, kNone); at != kNone;
+           at = files[at].nextInFolder) {
+        addFile(folder, textAt(names, files[at].name));
+      }
+    }
+  }
+  if (deadFolderNameBytes_ >= kMinDeadFolderNameBytesToCompact &&
+      deadFolderNameBytes_ * 2 > folderNames_.size()) {
+    std::string names;
+    for (Folder& folder : folders_) {
+      if (!folder.live) continue;
+      const std::string_view name = textAt(folderNames_, folder.name);
+      folder.name = static_cast<std::uint32_t>(names.size());
+      names.append(name).push_back('\0');
+    }
+    folderNames_ = std::move(names);
+    deadFolderNameBytes_ = 0;
+  }
+}
+
+}  // namespace lintrove

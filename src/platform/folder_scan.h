@@ -1,0 +1,23 @@
+#pragma once
+// Reading folders on disk for the name index: which folders a folder holds,
+// and when a folder or file last changed.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lintrove {
+
+// The names of the folders directly in `path`; links are not followed, so a
+// link to a folder is not one. std::nullopt when `path` cannot be read.
+std::optional<std::vector<std::string>> subfoldersOf(const std::string& path);
+
+// When the entry at `path` (a link followed) last changed (its inode change time, in
+// nanoseconds since the epoch: a folder's moves with every entry added,
+// removed or renamed in it). std::nullopt when there is nothing at `path`.
+std::optional<std::int64_t> changeTimeOf(const std::string& path);
+
+// Whether `path` is a folder, following a link.
+bool isFolder(const std::string& path);
+
+}  // namespace lintrove

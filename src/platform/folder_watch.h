@@ -1,0 +1,69 @@
+#pragma once
+// Word of changes to the entries of watched folders, from the system's own
+// file-change notices.
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lintrove {
+
+// One folder on disk: watching the same folder again gives the same id.
+using WatchId = std::uint64_t;
+
+struct FolderChange {
+  enum class Kind {
+    Entry,       // an entry was created, deleted or moved in or out
+    Written,     // a file was written and closed
+    FolderGone,  // the watched folder itself was deleted or moved
+    Overflow,    // the system dropped notices: anything may have changed
+  };
+  Kind kind;
+  WatchId folder = 0;
+  std::string name;  // the entry's name, for Entry and Written
+  bool entryIsFolder = false;
+};
+
+struct WatchOutcome {
+  enum class Status { Watching, LimitReached, Failed };
+  Status status;
+  WatchId id = 0;
+};
+
+class FolderWatcher {
+ public:
+  virtual ~FolderWatcher() = default;
+
+  // "fanotify" or "inotify", for the log.
+  virtual std::string_view mechanism() const = 0;
+  // How many folders the system lets one user watch, over all its programs.
+  virtual std::size_t systemLimit() const = 0;
+
+  // Starts watching the folder's entries. A link at `path` is followed only
+  // when `followLink` is set.
+  virtual WatchOutcome watch(const std::string& path, bool followLink) = 0;
+  virtual void unwatch(WatchId folder) = 0;
+  virtual void unwatchAll() = 0;
+
+  // Waits until changes arrive, wake() is called or `timeout` passes (none:
+  // no limit), then returns every change that has arrived, maybe none.
+  virtual std::vector<FolderChange> wait(std::optional<std::chrono::milliseconds> timeout) = 0;
+  // Ends a wait on another thread at once; safe from any thread.
+  virtual void wake() = 0;
+};
+
+enum class WatchMechanism {
+  Best,     // fanotify where the system lets this user use it, else inotify
+  Inotify,  // inotify only
+};
+
+// Never null; throws std::system_error when no mechanism can be started.
+// When fanotify was wanted but refused, `whyNotFanotify` says why.
+std::unique_ptr<FolderWatcher> makeFolderWatcher(WatchMechanism mechanism,
+                                                 std::string& whyNotFanotify);
+
+}  // namespace lintrove

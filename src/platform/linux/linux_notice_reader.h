@@ -1,0 +1,31 @@
+#pragma once
+// What the inotify and fanotify watchers share: waiting on their descriptor
+// together with a wake-up descriptor, then reading every queued notice.
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace lintrove {
+
+class NoticeReader {
+ public:
+  NoticeReader();  // throws std::system_error when no wake-up descriptor can be made
+  NoticeReader(const NoticeReader&) = delete;
+  NoticeReader& operator=(const NoticeReader&) = delete;
+  ~NoticeReader();
+
+  // Waits until `fd` can be read, wake() is called or `timeout` passes, then
+  // reads `fd` (opened non-blocking) until it is empty, handing each read's
+  // bytes, which hold whole notices, to `take`.
+  void wait(int fd, std::optional<std::chrono::milliseconds> timeout,
+            const std::function<void(std::string_view)>& take);
+  void wake();
+
+ private:
+  int wakeFd_;
+  std::vector<char> buffer_;
+};
+
+}  // namespace lintrove

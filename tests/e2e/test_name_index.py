@@ -1,0 +1,204 @@
+"""The name index follows a changing tree: after every change its list equals ripgrep's own."""
+
+from __future__ import annotations
+
+import os
+import shutil
+import signal
+import subprocess
+import threading
+import time
+from pathlib import Path
+
+import pytest
+
+from harness import BUILD, _stop_group
+
+PROBE = BUILD / "lintrove-index-probe"
+RG = BUILD / "binary" / "rg"
+
+
+class IndexProbe:
+    """lintrove-index-probe on some folders; its log lines are kept as they come."""
+
+    def __init__(self, folders, *options):
+        self.folders = [str(folder) for folder in folders]
+        self.proc = subprocess.Popen([str(PROBE), *options, *self.folders], stdin=subprocess.PIPE,
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)
+        self.log: list[str] = []
+        self._reader = threading.Thread(target=self._read_log, daemon=True)
+        self._reader.start()
+
+    def _read_log(self):
+        for line in self.proc.stderr:
+            self.log.append(line.decode(errors="replace").rstrip("\n"))
+
+    def _ask(self, command: bytes) -> bytes:
+        self.proc.stdin.write(command + b"\n")
+        self.proc.stdin.flush()
+        return self.proc.stdout.readline()
+
+    def list(self, command: bytes = b"list") -> set[bytes]:
+        head = self._ask(command)
+        assert head.startswith(b"LIST "), head
+        body = self.proc.stdout.read(int(head.split()[1]))
+        return set(body.split(b"\0")[:-1])
+
+    def show(self):
+        assert self._ask(b"show") == b"OK\n"
+
+    def stop(self):
+        _stop_group(self.proc)
+
+
+def rg_files(folders) -> set[bytes]:
+    existing = [str(folder) for folder in folders if Path(folder).is_dir()]
+    if not existing:
+        return set()
+    done = subprocess.run([str(RG), "--files", "--null", "--glob", "!**/node_modules", "--", *existing],
+                          capture_output=True)
+    return set(done.stdout.split(b"\0")[:-1])
+
+
+def assert_follows(probe: IndexProbe, within: float = 1.0, before_each_look=None):
+    """The index's list equals ripgrep's listing within `within` seconds."""
+    deadline = time.monotonic() + within
+    while True:
+        if before_each_look:
+            before_each_look()
+        expected, listed = rg_files(probe.folders), probe.list()
+        if listed == expected:
+            return
+        if time.monotonic() > deadline:
+            pytest.fail(f"index differs from ripgrep: missing {sorted(expected - listed)[:5]}, "
+                        f"extra {sorted(listed - expected)[:5]}")
+        time.sleep(0.05)
+
+
+def write(path: Path, text: str = "x\n"):
+    path.parent.mkdir(parents=True, exist_ok=True)
+    path.write_text(text)
+
+
+@pytest.fixture
+def home(tmp_path):
+    home = tmp_path / "home"
+    write(home / "Documents" / "report.txt")
+    write(home / "Documents" / "Notes" / "Plan.md")
+    write(home / "Downloads" / "setup.sh")
+    (home / "Documents" / "empty").mkdir()
+    return home
+
+
+@pytest.fixture
+def probes():
+    started: list[IndexProbe] = []
+
+    def start(folders, *options):
+        probe = IndexProbe(folders, *options)
+        started.append(probe)
+        return probe
+
+    yield start
+    for probe in started:
+        probe.stop()
+
+
+def roots_of(home: Path):
+    return [home / "Desktop", home / "Documents", home / "Downloads"]
+
+
+@pytest.mark.parametrize("mechanism", [(), ("--inotify",)], ids=["best", "inotify"])
+def test_the_index_follows_a_changing_tree(home, tmp_path, probes, mechanism):
+    docs, downloads = home / "Documents", home / "Downloads"
+    probe = probes(roots_of(home), *mechanism)
+    assert_follows(probe, within=10)
+
+    steps = {
+        "files created": lambda: [write(docs / "a.txt"), write(docs / "empty" / "first.txt"),
+                                  write(downloads / "Notes.PDF")],
+        "a file deleted and one renamed": lambda: [(docs / "a.txt").unlink(),
+                                                   (docs / "report.txt").rename(docs / "final report.txt")],
+        "a folder renamed": lambda: (docs / "Notes").rename(docs / "Ideas"),
+        "a deep tree made at once": lambda: make_deep_tree(docs / "deep"),
+        "a folder moved in from outside": lambda: move_in(tmp_path / "outside", docs / "moved"),
+        "the folder moved out again": lambda: shutil.move(docs / "moved", tmp_path / "gone"),
+        "a project with ignore rules": lambda: make_project(docs / "proj"),
+        "a rule added": lambda: write(docs / "proj" / ".gitignore", "build/\n*.log\n"),
+        "a rule rewritten in place": lambda: write(docs / "proj" / ".gitignore", "*.log\n"),
+        "an .ignore file in a root": lambda: write(downloads / ".ignore", "setup*\n"),
+        "the .ignore file removed": lambda: (downloads / ".ignore").unlink(),
+        "the rule file removed": lambda: (docs / "proj" / ".gitignore").unlink(),
+        "node_modules folders": lambda: [write(docs / "app" / "node_modules" / "pkg" / "index.js"),
+                                         write(docs / "app" / "src" / "node_modules" / "x.js"),
+                                         write(docs / "app" / "main.js")],
+        "hidden files and folders": lambda: [write(docs / ".secret"), write(docs / ".cache" / "blob"),
+                                             write(docs / "app" / ".env")],
+        "a root made": lambda: [write(home / "Desktop" / "todo.txt"),
+                                write(home / "Desktop" / "pics" / "cat.png")],
+        "odd names": lambda: [write(Path(os.fsdecode(bytes(docs) + b"/bad\xfe name.txt"))),
+                              write(docs / "line\nfeed" / "inside.txt")],
+        "a root removed": lambda: shutil.rmtree(home / "Desktop"),
+    }
+    for step, change in steps.items():
+        change()
+        try:
+            assert_follows(probe)
+        except BaseException as failure:
+            raise AssertionError(f"after step '{step}'") from failure
+
+
+def make_deep_tree(top: Path):
+    """mkdir -p of a deep tree, then many files in every level right after."""
+    levels = [top]
+    for name in "abcde":
+        levels.append(levels[-1] / name)
+    levels[-1].mkdir(parents=True)
+    for level in levels:
+        for i in range(40):
+            (level / f"file{i}.txt").write_text("x")
+
+
+def move_in(outside: Path, inside: Path):
+    write(outside / "one.txt")
+    write(outside / "inner" / "two.txt")
+    shutil.move(outside, inside)
+
+
+def make_project(project: Path):
+    (project / ".git").mkdir(parents=True)
+    write(project / "src" / "main.c")
+    write(project / "build" / "main.o")
+    write(project / "run.log")
+
+
+def test_a_burst_that_overflows_the_queue_ends_in_a_correct_index(home, probes):
+    probe = probes(roots_of(home))
+    assert_follows(probe, within=10)
+    # Paused, the index cannot read notices, so a burst fills the kernel's queue.
+    os.kill(probe.proc.pid, signal.SIGSTOP)
+    try:
+        burst = home / "Documents" / "Notes"
+        for i in range(20000):
+            (burst / f"f{i}").touch()
+    finally:
+        os.kill(probe.proc.pid, signal.SIGCONT)
+    assert_follows(probe, within=10)
+    assert "index re-listed: every folder because the system dropped notices of change" in probe.log
+
+
+def test_when_watches_run_out_unwatched_folders_are_checked_when_the_window_shows(home, probes):
+    docs = home / "Documents"
+    for i in range(12):
+        write(docs / f"folder{i}" / "inner" / "kept.txt")
+    probe = probes(roots_of(home), "--watch-limit", "12")
+    assert_follows(probe, within=10)
+    assert any(line.startswith("index fell back: watch limit of 9 folders reached") for line in probe.log)
+
+    for i in range(12):
+        write(docs / f"folder{i}" / "inner" / "new.txt")
+        (docs / f"folder{i}" / "inner" / "kept.txt").unlink()
+    write(docs / "folder3" / "inner" / ".gitignore", "*.txt\n")
+    (docs / "folder5" / ".git").mkdir()
+    write(docs / "folder5" / ".gitignore", "inner/\n")
+    assert_follows(probe, before_each_look=probe.show)

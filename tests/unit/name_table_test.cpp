@@ -1,0 +1,150 @@
+#include "core/name_table.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <set>
+
+#include "core/unicode_text.h"
+
+namespace lintrove {
+namespace {
+
+std::set<std::string> pathsIn(const std::string& listing) {
+  std::set<std::string> paths;
+  std::size_t start = 0;
+  while (start < listing.size()) {
+    const std::size_t end = listing.find('\0', start);
+    paths.insert(listing.substr(start, end - start));
+    start = end + 1;
+  }
+  return paths;
+}
+
+std::set<std::string> matches(const NameTable& table, std::string_view query) {
+  std::string lowered;
+  toLowerInto(query, lowered);
+  std::string out;
+  table.appendMatches(lowered, out);
+  return pathsIn(out);
+}
+
+std::set<std::string> all(const NameTable& table) {
+  std::string out;
+  table.appendAll(out);
+  return pathsIn(out);
+}
+
+TEST(NameTable, MatchesTheLowerCasedLastElementByteByByte) {
+  NameTable table;
+  const FolderId root = table.addRoot("/home/u/Docs");
+  const FolderId config = table.addFolder(root, "Config");
+  for (const char* name : {"README.md", "Résumé.PDF", "xa", "bx", "bad\xFE.txt", "config.ini"}) {
+    table.addFile(root, name);
+  }
+  table.addFile(config, "notes.txt");
+
+  const struct {
+    const char* query;
+    std::set<std::string> paths;
+  } cases[] = {
+      {"readme", {"/home/u/Docs/README.md"}},
+      {"RÉSUMÉ", {"/home/u/Docs/Résumé.PDF"}},
+      {"ab", {}},                                          // never across two names
+      {"config", {"/home/u/Docs/config.ini"}},             // a folder's name is not the file's
+      {"\xEF\xBF\xBD.txt", {"/home/u/Docs/bad\xFE.txt"}},  // an invalid byte lowers to U+FFFD
+      {"/", {}},
+      {".",
+       {"/home/u/Docs/README.md", "/home/u/Docs/Résumé.PDF", "/home/u/Docs/bad\xFE.txt",
+        "/home/u/Docs/config.ini", "/home/u/Docs/Config/notes.txt"}},
+  };
+  for (const auto& [query, paths] : cases) EXPECT_EQ(matches(table, query), paths) << query;
+  EXPECT_EQ(matches(table, std::string_view("x\0", 2)), std::set<std::string>{});
+}
+
+TEST(NameTable, PathsFollowTheRootAsGiven) {
+  NameTable table;
+  table.addFile(table.addRoot("/data/"), "a.txt");
+  table.addFile(table.addFolder(table.addRoot("/"), "etc"), "b.conf");
+  EXPECT_EQ(all(table), (std::set<std::string>{"/data/a.txt", "/etc/b.conf"}));
+}
+
+TEST(NameTable, SettingFilesKeepsWhatStaysAndDropsWhatWent) {
+  NameTable table;
+  const FolderId root = table.addRoot("/r");
+  const FolderId sub = table.addFolder(root, "sub");
+  table.addFile(sub, "keep.txt");
+  table.addFile(sub, "drop.txt");
+  EXPECT_TRUE(table.setFiles(sub, {"keep.txt", "new.txt"}));
+  EXPECT_FALSE(table.setFiles(sub, {"new.txt", "keep.txt"}));
+  EXPECT_EQ(all(table), (std::set<std::string>{"/r/sub/keep.txt", "/r/sub/new.txt"}));
+  EXPECT_EQ(matches(table, "drop"), std::set<std::string>{});
+
+  const FolderId deeper = table.addFolder(sub, "deeper");
+  table.addFile(deeper, "x.txt");
+  table.clearBelow(root);
+  EXPECT_TRUE(table.isLive(root));
+  EXPECT_FALSE(table.isLive(sub));
+  EXPECT_EQ(table.fileCount(), 0u);
+  EXPECT_EQ(table.folderCount(), 1u);
+}
+
+// Many files of many folders, changed over and over: the table always holds
+// exactly what a plain list would, and its scan (two threads past a megabyte
+// of names) finds exactly what a plain filter finds.
+TEST(NameTable, ScansAndChangesAgreeWithAPlainList) {
+  std::mt19937 random(7);
+  const char* words[] = {"config", "Report", "notes", "ÄPFEL", "main", "e", "Data", "x"};
+  const auto randomName = [&](int i) {
+    return std::string(words[random() % 8]) + "-" + std::to_string(i) + words[random() % 8] +
+           ".txt";
+  };
+  NameTable table;
+  const FolderId root = table.addRoot("/r");
+  std::vector<FolderId> folders;
+  std::vector<std::vector<std::string>> names(200);
+  for (int f = 0; f < 200; ++f) folders.push_back(table.addFolder(root, "f" + std::to_string(f)));
+  int counter = 0;
+  for (int round = 0; round < 6; ++round) {
+    for (int f = 0; f < 200; ++f) {
+      std::vector<std::string>& list = names[f];
+      // Keeps about half, adds some.
+      std::erase_if(list, [&](const std::string&) { return random() % 2 == 0; });
+      const int added = round < 3 ? 300 : 20;
+      for (int i = 0; i < added; ++i) list.push_back(randomName(counter++));
+      std::vector<std::string_view> views(list.begin(), list.end());
+      table.setFiles(folders[f], views);
+    }
+    for (const char* query : {"config", "äpfel", "-1", "e", "zzz"}) {
+      std::set<std::string> expected;
+      std::string loweredQuery;
+      toLowerInto(query, loweredQuery);
+      for (int f = 0; f < 200; ++f) {
+        for (const std::string& name : names[f]) {
+          std::string lowered;
+          toLowerInto(name, lowered);
+          if (lowered.find(loweredQuery) != std::string::npos) {
+            expected.insert("/r/f" + std::to_string(f) + "/" + name);
+          }
+        }
+      }
+      ASSERT_EQ(matches(table, query), expected) << "round " << round << ", query " << query;
+    }
+  }
+}
+
+TEST(NameTable, TakesFewerThan64BytesAFileWithItsName) {
+  NameTable table;
+  const FolderId root = table.addRoot("/home/someone/Documents");
+  for (int f = 0; f < 1000; ++f) {
+    const FolderId folder = table.addFolder(root, "folder-" + std::to_string(f));
+    for (int i = 0; i < 100; ++i) {
+      table.addFile(folder, "Some File Name " + std::to_string(i) + ".txt");
+    }
+  }
+  EXPECT_LT(table.memoryBytes() / table.fileCount(), 64u);
+}
+
+}  // namespace
+}  // namespace lintrove
