@@ -122,7 +122,7 @@ void NameIndex::run(std::stop_token stop) {
     // A search waits: everything noticed so far is taken in first.
     const bool syncing = asked != served;
     std::optional<milliseconds> timeout;
-    if (syncing) {
+    if (syncing || roots) {
       timeout = milliseconds(0);
     } else if (keeper_.hasWork()) {
       timeout = kQuietSpell;

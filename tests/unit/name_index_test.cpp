@@ -1,0 +1,76 @@
+#include "core/name_index.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "scratch_dir.h"
+
+namespace lintrove {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ScratchDir;
+
+NameIndexOptions quietOptions() {
+  NameIndexOptions options;
+  options.toolPath = LINTROVE_RG_PATH;
+  options.log = [](std::string_view) {};
+  return options;
+}
+
+// Answers the way a search asks: at once, or not at all.
+bool findWithin(NameIndex& index, const std::vector<std::string>& folders, std::string_view query,
+                std::chrono::milliseconds within, std::string& out) {
+  const auto deadline = std::chrono::steady_clock::now() + within;
+  while (!index.findNames(folders, query, 100ms, out)) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
+}
+
+TEST(NameIndex, IsCurrentOnceBuiltAndAnswersForItsFoldersOnly) {
+  ScratchDir scratch;
+  scratch.write("docs/Plan.md", "x");
+  scratch.write("docs/notes/plan-b.txt", "x");
+  std::string whyNotFanotify;
+  NameIndex index(makeFolderWatcher(WatchMechanism::Best, whyNotFanotify), quietOptions());
+  // The index's thread is waiting for notices by now, and the tree is too old
+  // to be listed twice: following must not depend on a notice arriving.
+  std::this_thread::sleep_for(1100ms);
+  const std::vector<std::string> folders = {scratch / "docs"};
+  index.follow(folders);
+
+  std::string found;
+  ASSERT_TRUE(findWithin(index, folders, "plan", 5s, found));
+  EXPECT_EQ(found.size(),
+            (scratch / "docs/Plan.md").size() + (scratch / "docs/notes/plan-b.txt").size() + 2);
+
+  std::string other;
+  EXPECT_FALSE(index.findNames({scratch / "elsewhere"}, "plan", 100ms, other));
+  EXPECT_TRUE(other.empty());
+}
+
+// A file made just before a search is in its answer: the search waits until
+// every notice given before it was asked has been taken in.
+TEST(NameIndex, AnswersWithWhatChangedJustBefore) {
+  ScratchDir scratch;
+  scratch.write("docs/a.txt", "x");
+  std::string whyNotFanotify;
+  NameIndex index(makeFolderWatcher(WatchMechanism::Inotify, whyNotFanotify), quietOptions());
+  const std::vector<std::string> folders = {scratch / "docs"};
+  index.follow(folders);
+  std::string found;
+  ASSERT_TRUE(findWithin(index, folders, "a.txt", 5s, found));
+  for (int i = 0; i < 5; ++i) {
+    const std::string name = "fresh" + std::to_string(i) + ".txt";
+    scratch.write("docs/" + name, "x");
+    found.clear();
+    ASSERT_TRUE(index.findNames(folders, name, 2s, found));
+    EXPECT_EQ(found, scratch / ("docs/" + name) + '\0');
+  }
+}
+
+}  // namespace
+}  // namespace lintrove
