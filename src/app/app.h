@@ -3,6 +3,7 @@
 // page can call through the bridge; the rest run start-up and global activation.
 #include <atomic>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -13,11 +14,13 @@ namespace lintrove {
 
 class App {
  public:
-  // Points the debug log at the user's own file.
+  // Points the debug log at the user's own file and locates the search tool,
+  // once for the whole run.
   App();
 
   // Exported to the page.
-  SearchAnswer Search(const std::string& query, const std::string& folder);
+  SearchAnswer Search(const std::string& query, const std::string& folder,
+                      std::stop_token stop = {});
   void OpenInFinder(const std::string& pathOrUri);  // a record's path, or its "uri"
   void HideWindow();
   std::string SelectFolder();
@@ -31,6 +34,7 @@ class App {
   void ensureAccessibility();
   void registerHotkey();
 
+  std::string searchTool_;  // set once, before any search
   // Written once by startup before the hotkey task starts, read afterwards.
   std::atomic<WindowContext*> ctx_{nullptr};
 };

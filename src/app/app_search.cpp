@@ -1,13 +1,13 @@
 #include "app/app.h"
+#include "platform/child_process.h"
 #include "platform/home.h"
-#include "platform/process_info.h"
 
 namespace lintrove {
 
-SearchAnswer App::Search(const std::string& query, const std::string& folder) {
-  const ProcessInfo& process = processInfo();
-  return lintrove::Search(query, folder,
-                          {process.executablePath, process.startupDir, defaultSearchFolders()});
+SearchAnswer App::Search(const std::string& query, const std::string& folder,
+                         std::stop_token stop) {
+  return lintrove::Search(query, folder, {searchTool_, defaultSearchFolders(), runChild},
+                          std::move(stop));
 }
 
 }  // namespace lintrove

@@ -3,11 +3,16 @@
 
 #include "app/app.h"
 #include "core/log.h"
+#include "platform/process_info.h"
+#include "platform/search_tool.h"
 #include "platform/user_files.h"
 
 namespace lintrove {
 
-App::App() { setDebugLogFile(debugLogPath()); }
+App::App() {
+  setDebugLogFile(debugLogPath());
+  searchTool_ = locateSearchTool(executablePath(), [](std::string_view line) { log(line); });
+}
 
 void App::startup(WindowContext* ctx) {
   // Child programs are found the same way however the application was launched.

@@ -4,12 +4,10 @@
 #include "app/app.h"
 #include "app/app_bridge.h"
 #include "app/app_window_options.h"
+#include "platform/child_process.h"
 #include "platform/desktop_shell.h"
-#include "platform/run_loop.h"
 
 int main() {
-  lintrove::startRunLoopTask();
-
   // Never destroyed: bridge and hotkey threads may still be using them while
   // the process exits.
   static auto& app = *new lintrove::App();
@@ -21,7 +19,10 @@ int main() {
   options.bridge = &bridge;
   options.startup = [](lintrove::WindowContext* context) { app.startup(context); };
 
-  if (const auto error = lintrove::runDesktopShell(options)) {
+  const auto error = lintrove::runDesktopShell(options);
+  // Searches still running must not leave their tools behind.
+  lintrove::endAllChildren();
+  if (error) {
     std::cerr << "Error: " << *error << std::endl;
     // A shell that never started must not look like a clean run to a script.
     return 1;

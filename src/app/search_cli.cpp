@@ -10,8 +10,10 @@
 #include "core/log.h"
 #include "core/search.h"
 #include "core/search_json.h"
+#include "platform/child_process.h"
 #include "platform/home.h"
 #include "platform/process_info.h"
+#include "platform/search_tool.h"
 #include "platform/user_files.h"
 
 namespace {
@@ -36,10 +38,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   lintrove::setDebugLogFile(lintrove::debugLogPath());
-  const lintrove::ProcessInfo& process = lintrove::processInfo();
-  const lintrove::SearchAnswer answer = lintrove::Search(
-      argv[1], argc == 3 ? argv[2] : "",
-      {process.executablePath, process.startupDir, lintrove::defaultSearchFolders()});
+  const std::string tool = lintrove::locateSearchTool(
+      lintrove::executablePath(), [](std::string_view line) { lintrove::log(line); });
+  const lintrove::SearchAnswer answer =
+      lintrove::Search(argv[1], argc == 3 ? argv[2] : "",
+                       {tool, lintrove::defaultSearchFolders(), lintrove::runChild});
   bool written = true;
   lintrove::writeSearchAnswer(answer, [&written](std::string_view piece) {
     written = written && writeAll(STDOUT_FILENO, piece);

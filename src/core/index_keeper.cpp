@@ -7,7 +7,6 @@
 #include <unordered_set>
 #include <utility>
 
-#include "core/child_process.h"
 #include "core/log_format.h"
 #include "core/path_rules.h"
 #include "core/tree_listing.h"
@@ -93,7 +92,8 @@ IndexKeeper::FolderListing IndexKeeper::runListing(int depth,
   for (std::size_t start = 0; start < paths.size(); start += kPathsPerRun) {
     const std::vector<std::string> chunk(
         paths.begin() + start, paths.begin() + std::min(paths.size(), start + kPathsPerRun));
-    ChildRun run = runChild(options_.toolPath, treeListingArguments(listingDepth, chunk));
+    ChildRun run =
+        options_.runChild(options_.toolPath, treeListingArguments(listingDepth, chunk), {});
     for (const std::string_view path : listedFiles(run.out.view())) {
       const std::size_t slash = path.rfind('/');
       if (slash == std::string_view::npos) continue;

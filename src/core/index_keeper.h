@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/child_run.h"
 #include "core/name_table.h"
 #include "platform/folder_watch.h"
 
@@ -21,6 +22,7 @@ namespace lintrove {
 
 struct IndexKeeperOptions {
   std::string toolPath;
+  ChildRunner runChild;  // starts the tool's listings
   std::function<void(std::string_view)> log;
   // The system's watch limit as the keeper takes it; 0 asks the watcher.
   std::size_t watchLimit = 0;

@@ -17,7 +17,8 @@ constexpr milliseconds kLongestHold{100};
 
 NameIndex::NameIndex(std::unique_ptr<FolderWatcher> watcher, NameIndexOptions options)
     : watcher_(std::move(watcher)),
-      keeper_(*watcher_, {options.toolPath, options.log, options.watchLimit}, table_, tableLock_),
+      keeper_(*watcher_, {options.toolPath, options.runChild, options.log, options.watchLimit},
+              table_, tableLock_),
       thread_([this](std::stop_token stop) { run(stop); }) {}
 
 NameIndex::~NameIndex() {

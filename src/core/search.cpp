@@ -1,12 +1,10 @@
 #include "core/search.h"
 
-#include <sys/stat.h>
-
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <future>
 
-#include "core/child_process.h"
 #include "core/log_format.h"
 #include "core/path_rules.h"
 #include "core/reported_paths.h"
@@ -15,30 +13,8 @@
 namespace lintrove {
 namespace {
 
-constexpr std::string_view kFallbackToolPath = "./binary/rg";
 // How much of the tool's complaints about a failed file-name pass is logged.
 constexpr std::size_t kDiagnosticsLimit = 4 * 1024;
-
-// The executable path made absolute against the start-up directory, the way a
-// relative argv[0] would be resolved.
-std::string absoluteExecutablePath(const SearchContext& context) {
-  std::string_view path = context.executablePath;
-  if (path.empty() || path.front() == '/' || context.startupDir.empty()) return std::string(path);
-  if (path.size() > 2 && path.starts_with("./")) path.remove_prefix(2);
-  return context.startupDir + "/" + std::string(path);
-}
-
-std::string locateSearchTool(const SearchContext& context) {
-  const std::string executableDir = directoryOf(absoluteExecutablePath(context));
-  const std::string toolPath = joinPath({executableDir, "binary", "rg"});
-  context.log("exeDir=" + quote(executableDir) + " rgPath=" + quote(toolPath));
-  struct stat status;
-  if (::stat(toolPath.c_str(), &status) != 0) {
-    context.log("rg not found at exeDir, fallback to " + quote(kFallbackToolPath));
-    return std::string(kFallbackToolPath);
-  }
-  return toolPath;
-}
 
 // "--null" ends every path with a NUL instead of a line feed: a file name may
 // hold line feeds, never a NUL.
@@ -163,30 +139,57 @@ std::string passSummary(std::string_view pass, const ChildRun& run) {
          " outLen=" + std::to_string(run.out.size());
 }
 
+// The folders to hand the tool. One that exists but is not a directory (a FIFO,
+// a device) is left out: the tool would read it and might never end. One that
+// does not exist is kept, so that the tool's complaint about it is logged.
+std::vector<std::string> searchableFolders(std::vector<std::string> folders,
+                                           const SearchContext& context) {
+  std::erase_if(folders, [&context](const std::string& folder) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(folder, error);
+    if (!std::filesystem::exists(status) || std::filesystem::is_directory(status)) return false;
+    context.log("Search folder is not a directory: " + quote(folder));
+    return true;
+  });
+  return folders;
+}
+
+SearchAnswer stoppedSearch(std::string_view query, const SearchContext& context) {
+  context.log("Search stopped: " + quote(query));
+  return std::nullopt;
+}
+
 }  // namespace
 
-SearchAnswer Search(std::string_view query, std::string_view folder, const SearchContext& context) {
+SearchAnswer Search(std::string_view query, std::string_view folder, const SearchContext& context,
+                    std::stop_token stop) {
   context.log("Search called: " + quote(query));
   if (trimSpace(query).empty()) return SearchResults{};
 
-  const std::string tool = locateSearchTool(context);
   context.log("Search called: " + quote(query) + ", folder=" + quote(folder));
-  const std::vector<std::string> folders =
-      folder.empty() ? context.defaultFolders : std::vector<std::string>{std::string(folder)};
+  const std::vector<std::string> folders = searchableFolders(
+      folder.empty() ? context.defaultFolders : std::vector<std::string>{std::string(folder)},
+      context);
+  if (folders.empty()) {
+    context.log("Search done: 0 results");
+    return std::nullopt;
+  }
+  const std::string& tool = context.toolPath;
   std::string loweredQuery;
   toLowerInto(query, loweredQuery);
 
   SearchResults results;
 
-  ChildRun names = runChild(tool, fileNameArguments(folders));
+  ChildRun names = context.runChild(tool, fileNameArguments(folders), stop);
   context.log(passSummary("pass1", names));
+  if (names.stopped()) return stoppedSearch(query, context);
   // Only the tool's complaints: the listing itself runs to megabytes.
   if (names.failure) context.log("pass1 output: " + clipped(names.err.view(), kDiagnosticsLimit));
   // The content pass starts once the file-name pass has ended, and runs while
   // the file names are filtered here. Should no thread be available it runs
   // at get() instead, still after the file-name pass.
   std::future<ChildRun> contentRun = std::async(std::launch::async | std::launch::deferred, [&] {
-    return runChild(tool, contentArguments(query, folders));
+    return context.runChild(tool, contentArguments(query, folders), stop);
   });
 
   // Every name hit is one path of the listing; reserving for all of them keeps
@@ -199,6 +202,7 @@ SearchAnswer Search(std::string_view query, std::string_view folder, const Searc
 
   ChildRun contents = contentRun.get();
   context.log(passSummary("pass2", contents));
+  if (contents.stopped()) return stoppedSearch(query, context);
   collectContentHits(contents.out.view(), reported, results);
   // The records view both outputs.
   results.holdOutput(std::move(names.out));

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/child_process.h"
+#include "core/child_run.h"
 
 namespace lintrove {
 

@@ -1,15 +1,12 @@
 #pragma once
-// Facts about this process as they were when it started.
+// Facts about this process.
+
 #include <string>
 
 namespace lintrove {
 
-struct ProcessInfo {
-  std::string executablePath;  // as the system reports it; empty when unknown
-  std::string startupDir;      // working directory at start; empty when unknown
-};
-
-// Captured once before main runs, so a later change of directory does not show.
-const ProcessInfo& processInfo();
+// The running executable's absolute path as the system reports it; empty when
+// unknown. Read once, at the first call.
+const std::string& executablePath();
 
 }  // namespace lintrove

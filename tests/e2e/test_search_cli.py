@@ -9,6 +9,8 @@ import stat
 import subprocess
 from urllib.parse import unquote_to_bytes
 
+import pytest
+
 from harness import BUILD, debug_log_of
 
 CLI = BUILD / "lintrove-search"
@@ -65,16 +67,33 @@ def test_finds_the_tool_beside_itself_however_it_was_started(tmp_path):
     relative = search("config", home=home, cwd=BUILD, executable="./lintrove-search")
     assert len(json.loads(relative.stdout)) == 2
 
-    # A copy without binary/rg beside it falls back to ./binary/rg below the working directory.
+    # A copy without binary/rg beside it runs the system's ripgrep, never a program planted below
+    # the working directory.
     lone = tmp_path / "lone" / "lintrove-search"
     lone.parent.mkdir()
     shutil.copy(CLI, lone)
-    fallback = search("config", home=home, cwd=BUILD, executable=lone)
+    planted = tmp_path / "cwd" / "binary" / "rg"
+    planted.parent.mkdir(parents=True)
+    planted.write_text(f"#!/bin/sh\ntouch {tmp_path}/planted-ran\n")
+    planted.chmod(0o755)
+    fallback = search("config", home=home, cwd=planted.parent.parent, executable=lone)
     assert len(json.loads(fallback.stdout)) == 2
-    assert b'rg not found at exeDir, fallback to "./binary/rg"' in debug_log_of(cli_env(home)).read_bytes()
+    assert not (tmp_path / "planted-ran").exists()
+    assert b'rg not found at exeDir, fallback to "/usr/bin/rg"' in debug_log_of(cli_env(home)).read_bytes()
 
-    nowhere = search("config", home=home, cwd=tmp_path, executable=lone)
-    assert (nowhere.returncode, nowhere.stdout) == (0, b"null\n")
+
+@pytest.mark.parametrize("kind", ["fifo", "device"])
+def test_a_folder_that_is_no_directory_gives_no_hits_at_once(tmp_path, kind):
+    home = make_home(tmp_path)
+    folder = tmp_path / "fifo"
+    if kind == "fifo":
+        os.mkfifo(folder)
+    else:
+        folder = "/dev/zero"
+    done = search("needle", str(folder), home=home, timeout=20)  # would never end if the tool read it
+    assert (done.returncode, done.stdout) == (0, b"null\n")
+    log = debug_log_of(cli_env(home)).read_bytes()
+    assert f'Search folder is not a directory: "{folder}"'.encode() in log
 
 
 def test_usage_error_without_a_query(tmp_path):

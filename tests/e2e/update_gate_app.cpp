@@ -10,7 +10,6 @@
 #include "app/app_bridge.h"
 #include "app/app_window_options.h"
 #include "platform/desktop_shell.h"
-#include "platform/run_loop.h"
 
 namespace {
 
@@ -22,8 +21,6 @@ std::string environment(const char* name) {
 }  // namespace
 
 int main() {
-  lintrove::startRunLoopTask();
-
   static lintrove::App app;
   static const lintrove::BridgeTable bridge = lintrove::makeAppBridge(app);
 

@@ -19,6 +19,7 @@
 #include "core/name_index.h"
 #include "core/path_rules.h"
 #include "core/unicode_text.h"
+#include "platform/child_process.h"
 #include "platform/folder_watch.h"
 #include "platform/process_info.h"
 
@@ -60,8 +61,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: lintrove-index-probe [--inotify] [--watch-limit N] FOLDER...\n");
     return 2;
   }
-  options.toolPath = lintrove::joinPath(
-      {lintrove::directoryOf(lintrove::processInfo().executablePath), "binary", "rg"});
+  options.toolPath =
+      lintrove::joinPath({lintrove::directoryOf(lintrove::executablePath()), "binary", "rg"});
+  options.runChild = lintrove::runChild;
   options.log = [](std::string_view line) { std::cerr << line << std::endl; };
 
   std::string whyNotFanotify;

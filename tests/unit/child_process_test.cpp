@@ -1,14 +1,20 @@
-#include "core/child_process.h"
+#include "platform/child_process.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <cerrno>
+#include <chrono>
 #include <string>
+#include <thread>
 
+#include "child_pids.h"
 #include "scratch_dir.h"
 
 namespace lintrove {
 namespace {
 
+using testing::readPids;
 using testing::ScratchDir;
 
 ChildRun shell(const std::string& script) { return runChild("/bin/sh", {"-c", script}); }
@@ -58,6 +64,47 @@ TEST(ChildProcess, CapturesLargeOutputOnBothStreams) {
   const ChildRun run = shell("head -c 3000000 /dev/zero; head -c 2000000 /dev/zero >&2");
   EXPECT_EQ(run.out.size(), 3000000u);
   EXPECT_EQ(run.err.size(), 2000000u);
+  EXPECT_FALSE(run.failure.has_value());
+}
+
+TEST(ChildProcess, StopEndsTheChildReapsItAndDropsItsOutput) {
+  ScratchDir dir;
+  std::stop_source stop;
+  std::thread stopper([&stop] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    stop.request_stop();
+  });
+  const auto started = std::chrono::steady_clock::now();
+  const ChildRun run =
+      runChild("/bin/sh", {"-c", "echo $$ > '" + (dir / "pid") + "'; echo early; exec sleep 30"},
+               stop.get_token());
+  stopper.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+  EXPECT_TRUE(run.stopped());
+  EXPECT_EQ(run.failure, "stopped");
+  EXPECT_TRUE(run.out.empty());
+  // Reaped, not left a zombie: the process id names nothing any more.
+  for (const pid_t pid : readPids(dir / "pid")) {
+    EXPECT_EQ(::kill(pid, 0), -1);
+    EXPECT_EQ(errno, ESRCH);
+  }
+}
+
+TEST(ChildProcess, StopAskedBeforeTheStartStartsNothing) {
+  ScratchDir dir;
+  std::stop_source stop;
+  stop.request_stop();
+  const ChildRun run =
+      runChild("/bin/sh", {"-c", "touch '" + (dir / "ran") + "'"}, stop.get_token());
+  EXPECT_TRUE(run.stopped());
+  EXPECT_FALSE(std::filesystem::exists(dir / "ran"));
+}
+
+TEST(ChildProcess, StopAfterTheEndChangesNothing) {
+  std::stop_source stop;
+  const ChildRun run = runChild("/bin/echo", {"done"}, stop.get_token());
+  stop.request_stop();
+  EXPECT_EQ(run.out.view(), "done\n");
   EXPECT_FALSE(run.failure.has_value());
 }
 

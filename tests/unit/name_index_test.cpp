@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "platform/child_process.h"
 #include "scratch_dir.h"
 
 namespace lintrove {
@@ -15,6 +16,7 @@ using testing::ScratchDir;
 NameIndexOptions quietOptions() {
   NameIndexOptions options;
   options.toolPath = LINTROVE_RG_PATH;
+  options.runChild = runChild;
   options.log = [](std::string_view) {};
   return options;
 }

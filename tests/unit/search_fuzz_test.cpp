@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "core/child_process.h"
 #include "core/file_uri.h"
 #include "core/path_rules.h"
 #include "core/search.h"
 #include "core/search_json.h"
+#include "platform/child_process.h"
 #include "scratch_dir.h"
 
 namespace lintrove {
@@ -142,7 +142,8 @@ TEST(SearchFuzz, AgreesWithTheToolsOwnOutput) {
   }
 
   SearchContext context;
-  context.executablePath = directoryOf(directoryOf(LINTROVE_RG_PATH)) + "/lintrove";
+  context.toolPath = LINTROVE_RG_PATH;
+  context.runChild = runChild;
   context.log = [](std::string_view) {};
   std::uniform_int_distribution<std::size_t> pickQuery(0, kQueries.size() - 1);
   for (int round = 0; round < kRounds; ++round) {

@@ -1,15 +1,18 @@
 #include "core/search.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <thread>
 
-#include "core/path_rules.h"
 #include "core/search_json.h"
+#include "platform/child_process.h"
 #include "scratch_dir.h"
 
 namespace lintrove {
@@ -19,11 +22,11 @@ using testing::readWholeFile;
 using testing::ScratchDir;
 namespace fs = std::filesystem;
 
-// A context whose executable sits beside the real search tool of this build.
-SearchContext contextBesideRealTool(std::vector<std::string>* logLines) {
+// A context that runs the real search tool of this build.
+SearchContext contextWithRealTool(std::vector<std::string>* logLines) {
   SearchContext context;
-  context.executablePath = directoryOf(directoryOf(LINTROVE_RG_PATH)) + "/lintrove";
-  context.startupDir = "/";
+  context.toolPath = LINTROVE_RG_PATH;
+  context.runChild = runChild;
   context.log = [logLines](std::string_view line) { logLines->emplace_back(line); };
   return context;
 }
@@ -72,7 +75,7 @@ class SearchWithRealTool : public ::testing::Test {
   }
 
   SearchAnswer search(std::string_view query) {
-    return Search(query, folder, contextBesideRealTool(&logLines));
+    return Search(query, folder, contextWithRealTool(&logLines));
   }
 
   ScratchDir tree;
@@ -175,13 +178,13 @@ TEST_F(SearchWithRealTool, NothingMatchedIsNullAndBlankIsEmpty) {
 TEST_F(SearchWithRealTool, MissingFolderFindsNothingAndLogsTheToolsComplaint) {
   std::vector<std::string> lines;
   const std::string missing = folder + "/no-such-folder";
-  EXPECT_EQ(Search("config", missing, contextBesideRealTool(&lines)), std::nullopt);
-  ASSERT_GE(lines.size(), 6u);
-  EXPECT_EQ(lines[2], "Search called: \"config\", folder=\"" + missing + "\"");
-  EXPECT_EQ(lines[3], "pass1 err=exit status 2 outLen=0");
-  EXPECT_EQ(lines[4].rfind("pass1 output: ", 0), 0u);
-  EXPECT_NE(lines[4].find("no-such-folder"), std::string::npos);
-  EXPECT_EQ(lines[5], "pass2 err=exit status 2 outLen=0");
+  EXPECT_EQ(Search("config", missing, contextWithRealTool(&lines)), std::nullopt);
+  ASSERT_GE(lines.size(), 5u);
+  EXPECT_EQ(lines[1], "Search called: \"config\", folder=\"" + missing + "\"");
+  EXPECT_EQ(lines[2], "pass1 err=exit status 2 outLen=0");
+  EXPECT_EQ(lines[3].rfind("pass1 output: ", 0), 0u);
+  EXPECT_NE(lines[3].find("no-such-folder"), std::string::npos);
+  EXPECT_EQ(lines[4], "pass2 err=exit status 2 outLen=0");
 }
 
 TEST_F(SearchWithRealTool, HostileQueriesGiveANormalAnswer) {
@@ -210,7 +213,7 @@ TEST(SearchPaths, OddBytesAndWhiteSpaceInPathsSurviveToJson) {
   dir.write(" /caf\xe9 config.txt", "nothing\n");
   dir.write(" /data.txt", "\tcontent \xff\xfe config  \n");
   std::vector<std::string> lines;
-  const SearchAnswer answer = Search("config", " ", contextBesideRealTool(&lines));
+  const SearchAnswer answer = Search("config", " ", contextWithRealTool(&lines));
   ASSERT_TRUE(answer.has_value());
   ASSERT_EQ(answer->size(), 2u);
   EXPECT_EQ(answer->at(0).Path, " /caf\xe9 config.txt");
@@ -231,8 +234,8 @@ class SearchWithFakeTool : public ::testing::Test {
   void SetUp() override {
     fs::create_directories(app.path() / "binary");
     fs::copy_file(fs::path(LINTROVE_TEST_FIXTURES) / "fake_rg.sh", toolDir() / "rg");
-    context.executablePath = (app.path() / "lintrove").string();
-    context.startupDir = "/";
+    context.toolPath = (toolDir() / "rg").string();
+    context.runChild = runChild;
     context.defaultFolders = {"/h/Desktop", "/h/Documents", "/h/Downloads"};
     context.log = [this](std::string_view line) { logLines.emplace_back(line); };
   }
@@ -263,13 +266,9 @@ TEST_F(SearchWithFakeTool, StartsTheToolWithTheExactArgumentsAndEmptyInput) {
   EXPECT_EQ(recorded("names.stdin"), "");
   EXPECT_EQ(recorded("content.stdin"), "");
 
-  const std::string toolPath = (toolDir() / "rg").string();
   const std::vector<std::string> expectedLog = {
-      "Search called: \"-Query\"",
-      "exeDir=\"" + app.path().string() + "\" rgPath=\"" + toolPath + "\"",
-      "Search called: \"-Query\", folder=\"\"",
-      "pass1 err=<nil> outLen=0",
-      "pass2 err=<nil> outLen=0",
+      "Search called: \"-Query\"", "Search called: \"-Query\", folder=\"\"",
+      "pass1 err=<nil> outLen=0",  "pass2 err=<nil> outLen=0",
       "Search done: 0 results",
   };
   EXPECT_EQ(logLines, expectedLog);
@@ -325,53 +324,45 @@ TEST_F(SearchWithFakeTool, FindsTheFirstMatchingLineOncePerFile) {
   EXPECT_EQ(answer->at(1).Snippet, "config one");
 }
 
-TEST_F(SearchWithFakeTool, FallsBackToTheToolBelowTheWorkingDirectory) {
-  using namespace std::string_literals;
-  context.executablePath = (app.path() / "elsewhere/lintrove").string();
-  play("names.out", "./docs/config.txt\0"s);
-  WorkingDirectory inside(app.path());
-  const SearchAnswer answer = Search("config", "docs", context);
-  ASSERT_TRUE(answer.has_value());
-  EXPECT_EQ(answer->front().Path, "./docs/config.txt");
-  EXPECT_EQ(answer->front().Dir, "docs");
-  EXPECT_TRUE(containsLine(logLines, "rg not found at exeDir, fallback to \"./binary/rg\""));
-}
-
 TEST_F(SearchWithFakeTool, ToolThatCannotStartLeavesAnEmptyAnswer) {
-  context.executablePath = (app.path() / "elsewhere/lintrove").string();
-  WorkingDirectory inside(app.path() / "binary");  // no ./binary/rg here
-  EXPECT_EQ(Search("config", "docs", context), std::nullopt);
-  EXPECT_TRUE(
-      containsLine(logLines, "pass1 err=spawn ./binary/rg: No such file or directory outLen=0"));
-  EXPECT_TRUE(
-      containsLine(logLines, "pass2 err=spawn ./binary/rg: No such file or directory outLen=0"));
+  context.toolPath = (app.path() / "elsewhere/rg").string();
+  EXPECT_EQ(Search("config", "/h", context), std::nullopt);
+  const std::string complaint = "err=spawn " + context.toolPath + ": No such file or directory";
+  EXPECT_TRUE(containsLine(logLines, "pass1 " + complaint + " outLen=0"));
+  EXPECT_TRUE(containsLine(logLines, "pass2 " + complaint + " outLen=0"));
 }
 
-TEST(SearchToolLocation, ExecutablePathIsMadeAbsoluteAgainstTheStartupDirectory) {
-  struct Case {
-    const char* executable;
-    const char* startupDir;
-    const char* exeDir;
-  };
-  const Case cases[] = {
-      {"/opt/lintrove/lintrove", "/home/u", "/opt/lintrove"},
-      {"./build/lintrove", "/home/u", "/home/u/build"},
-      {"build/../bin/lintrove", "/home/u", "/home/u/bin"},
-      {"./lintrove", "/home/u", "/home/u"},
-      {"lintrove", "", "."},
-      {"", "/home/u", "."},
-  };
-  for (const Case& c : cases) {
-    std::vector<std::string> lines;
-    SearchContext context;
-    context.executablePath = c.executable;
-    context.startupDir = c.startupDir;
-    context.log = [&lines](std::string_view line) { lines.emplace_back(line); };
-    Search("q", "/nonexistent-folder", context);
-    ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[1].rfind(std::string("exeDir=\"") + c.exeDir + "\" rgPath=", 0), 0u)
-        << lines[1];
+TEST_F(SearchWithFakeTool, StopEndsTheRunningPassAndDropsTheAnswer) {
+  play("names.out", "/h/config.txt\n");
+  play("names.hang", "");
+  std::stop_source stop;
+  std::thread stopper([&stop] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    stop.request_stop();
+  });
+  EXPECT_EQ(Search("config", "/h", context, stop.get_token()), std::nullopt);
+  stopper.join();
+  EXPECT_TRUE(containsLine(logLines, "pass1 err=stopped outLen=0"));
+  EXPECT_EQ(logLines.back(), "Search stopped: \"config\"");
+  EXPECT_FALSE(fs::exists(toolDir() / "content.args"));  // the content pass never started
+}
+
+TEST_F(SearchWithFakeTool, FolderThatIsNoDirectoryIsNeverSearched) {
+  ASSERT_EQ(::mkfifo((app.path() / "fifo").c_str(), 0600), 0);
+  app.write("file.txt", "config\n");
+  for (const std::string& folder :
+       std::vector<std::string>{app / "fifo", "/dev/zero", app / "file.txt"}) {
+    logLines.clear();
+    EXPECT_EQ(Search("config", folder, context), std::nullopt) << folder;
+    EXPECT_TRUE(containsLine(logLines, "Search folder is not a directory: \"" + folder + "\""));
+    EXPECT_EQ(logLines.back(), "Search done: 0 results");
+    EXPECT_FALSE(fs::exists(toolDir() / "names.args")) << folder;
   }
+  // Among the default folders it is left out, and the others are searched.
+  context.defaultFolders = {app / "fifo", "/h/Documents"};
+  Search("config", "", context);
+  EXPECT_EQ(recorded("names.args"),
+            "--files\n--glob\n!**/node_modules\n--null\n--\n/h/Documents\n");
 }
 
 }  // namespace
