@@ -9,7 +9,9 @@ namespace lintrove {
 // without trailing "/".
 std::string homeFolder();
 
-// The folders searched when the user chose none: Desktop, Documents, Downloads.
+// The folders searched when the user chose none: the user's folders for desktop
+// files, documents and downloads (XDG user directories), each by default the
+// English name below the home.
 std::vector<std::string> defaultSearchFolders();
 
 }  // namespace lintrove

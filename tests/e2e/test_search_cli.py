@@ -138,3 +138,24 @@ def test_names_that_are_not_utf8_stay_apart_and_exact(tmp_path):
                    for r in records)
     assert exact == sorted(os.fsencode(home / "Documents") + b"/" + name for name in names)
     assert sorted(r["name"] for r in records) == ["dup\ufffd.txt", "dup\ufffd.txt", "two\nlines dup.txt"]
+
+
+def test_default_folders_are_the_users_own_folders(tmp_path):
+    home = tmp_path / "home"
+    for folder in ("Schreibtisch", "Dokumente", "Downloads", "Elsewhere"):
+        (home / folder).mkdir(parents=True)
+        (home / folder / f"{folder}-lanternfish.txt").write_text("x\n")
+    (home / "top-lanternfish.txt").write_text("x\n")
+    (home / ".config").mkdir()
+    # Localized names; no downloads entry (its English name stands); "$HOME" disables a folder.
+    (home / ".config" / "user-dirs.dirs").write_text(
+        'XDG_DESKTOP_DIR="$HOME/Schreibtisch"\nXDG_DOCUMENTS_DIR="$HOME/Dokumente"\n'
+        'XDG_MUSIC_DIR="$HOME/Elsewhere"\n')
+    found = {record["name"] for record in json.loads(search("lanternfish", home=home).stdout)}
+    assert found == {"Schreibtisch-lanternfish.txt", "Dokumente-lanternfish.txt",
+                     "Downloads-lanternfish.txt"}
+
+    (home / ".config" / "user-dirs.dirs").write_text(
+        'XDG_DESKTOP_DIR="$HOME/"\nXDG_DOCUMENTS_DIR="$HOME/Dokumente"\nXDG_DOWNLOAD_DIR="$HOME/Dokumente"\n')
+    found = [record["name"] for record in json.loads(search("lanternfish", home=home).stdout)]
+    assert found == ["Dokumente-lanternfish.txt"]  # no home-wide search; one folder searched once

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "core/path_rules.h"
+
 namespace lintrove {
 namespace {
 
@@ -22,9 +24,7 @@ struct FolderRequest {
 std::string chosenFolder(GtkFileChooser* chooser) {
   g_autofree gchar* filename = gtk_file_chooser_get_filename(chooser);
   if (filename == nullptr) return {};
-  std::string folder = filename;
-  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  return folder;
+  return cleanPath(filename);
 }
 
 void onResponse(GtkDialog* dialog, gint response, gpointer data) {
