@@ -1,5 +1,15 @@
+import { readFileSync } from 'node:fs';
 import { defineConfig, loadEnv } from 'vite';
 import { DEFAULT_VERSION_ENDPOINT } from './src/settings.js';
+
+// The application's version has one source, the project's version in the
+// top-level CMakeLists.txt; the page gets it as import.meta.env.VITE_APP_VERSION.
+function projectVersion() {
+  const cmake = readFileSync(new URL('../CMakeLists.txt', import.meta.url), 'utf8');
+  const found = /project\(\s*lintrove\s+VERSION\s+([0-9.]+)/.exec(cmake);
+  if (!found) throw new Error('no project version in CMakeLists.txt');
+  return found[1];
+}
 
 // The page may talk to its own origin (the bridge) and to the update service
 // only; the origin of the latter is known at build time.
@@ -37,6 +47,7 @@ export default defineConfig(({ mode }) => {
   const versionEndpoint = env.VITE_VERSION_ENDPOINT || DEFAULT_VERSION_ENDPOINT;
   return {
     base: '/',
+    define: { 'import.meta.env.VITE_APP_VERSION': JSON.stringify(projectVersion()) },
     esbuild: { jsx: 'automatic', jsxImportSource: 'preact' },
     plugins: [contentSecurityPolicyTag(versionEndpoint)],
     build: {

@@ -3,7 +3,7 @@
 // the build also derives the page's connect-src policy from it.
 export const DEFAULT_VERSION_ENDPOINT = 'https://updates.lintrove.app/lintrove/version';
 
-export const appVersion = '1.0.0';
+export const appVersion = import.meta.env?.VITE_APP_VERSION;
 // Read with ?. so that the build configuration can import the default too.
 export const versionEndpoint = import.meta.env?.VITE_VERSION_ENDPOINT || DEFAULT_VERSION_ENDPOINT;
 export const downloadSiteName = 'lintrove.app';

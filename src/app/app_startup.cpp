@@ -1,4 +1,3 @@
-#include <cstdlib>
 #include <thread>
 
 #include "app/app.h"
@@ -15,8 +14,6 @@ App::App() {
 }
 
 void App::startup(WindowContext* ctx) {
-  // Child programs are found the same way however the application was launched.
-  setenv("PATH", "/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin", 1);
   ctx_.store(ctx);
   log("startup called");
   ensureAccessibility();

@@ -8,25 +8,11 @@ namespace lintrove {
 
 namespace {
 
-constexpr std::string_view kIndexName = "index.html";
-
 bool endsWith(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
 }  // namespace
-
-std::optional<std::string> findPageRoot(const std::vector<std::string>& paths) {
-  const std::string* shortest = nullptr;
-  for (const std::string& path : paths) {
-    if (path == kIndexName) return std::string();
-    if (endsWith(path, "/index.html") && (shortest == nullptr || path.size() < shortest->size())) {
-      shortest = &path;
-    }
-  }
-  if (shortest == nullptr) return std::nullopt;
-  return shortest->substr(0, shortest->size() - kIndexName.size() - 1);
-}
 
 std::optional<PageFileRequest> classifyPagePath(std::string_view decodedPath) {
   if (decodedPath.empty() || decodedPath == "/") return PageFileRequest{true, {}};

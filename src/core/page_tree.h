@@ -3,14 +3,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace lintrove {
-
-// The folder whose "index.html" is the page: the tree's root when it holds one,
-// else the folder of the shortest path ending in "/index.html". `paths` are the
-// tree's file paths relative to its root, without a leading slash.
-std::optional<std::string> findPageRoot(const std::vector<std::string>& paths);
 
 struct PageFileRequest {
   bool index = false;    // the index document, with the bridge in place

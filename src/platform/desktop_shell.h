@@ -25,23 +25,22 @@ struct WindowOptions {
   bool transparent = false;  // window and web view draw no background of their own
 };
 
+// The page shown is the one the build embedded into the executable.
 struct ShellOptions {
   WindowOptions window;
-  // Resource path of the embedded tree that holds the page files.
-  std::string pageTree;
+  // Named with the application in the web view's user agent ("Lintrove/1.0.0"),
+  // so the services the page asks can tell which version asks.
+  std::string applicationVersion;
   // The methods the page may call; must outlive the shell.
   const BridgeTable* bridge = nullptr;
   // Called once on a thread of its own after the window exists.
   std::function<void(WindowContext*)> startup;
   // Address path loaded first (test builds load scenario pages by fragment).
   std::string startPath = "/";
-  // Trusts this PEM certificate for this host (test builds with a local HTTPS server).
-  std::string testCertificateFile;
-  std::string testCertificateHost;
 };
 
 // Runs the window until the application quits. Returns the reason when the
-// shell cannot start at all (no display, no page to serve).
+// shell cannot start at all (no display, no page embedded).
 std::optional<std::string> runDesktopShell(const ShellOptions& options);
 
 }  // namespace lintrove

@@ -1,4 +1,5 @@
-"""The app's child processes end with it: no search tool is left running or unreaped."""
+"""The app's child processes: they find programs on the user's PATH completed with the system's
+folders, and they end with the app, none left running or unreaped."""
 
 from __future__ import annotations
 
@@ -18,6 +19,26 @@ exec sleep 300
 """
 
 
+def copy_with_tool(tmp_path, script: str):
+    """A copy of the app with `script` beside it as its search tool; gives the copy's path."""
+    app_dir = tmp_path / "app"
+    (app_dir / "binary").mkdir(parents=True)
+    shutil.copy(BUILD / "lintrove", app_dir / "lintrove")
+    tool = app_dir / "binary" / "rg"
+    tool.write_text(script)
+    tool.chmod(0o755)
+    return app_dir / "lintrove"
+
+
+def start_searching(launch, sandbox, executable, **env):
+    """Starts the copy and shows its panel; what is typed then searches."""
+    app = launch(executable, env=sandbox.env(**env))
+    app.wait_for_log("registerHotkey: hook.Start() done, ch not nil: true")
+    app.summon()
+    wait_for_search_field(app)
+    return app
+
+
 def gone(pid: int) -> bool:
     """True once nothing has that process id, not even an unreaped zombie."""
     try:
@@ -29,18 +50,9 @@ def gone(pid: int) -> bool:
 
 @pytest.mark.parametrize("how", ["sigterm", "ctrl+q"])
 def test_quitting_during_searches_leaves_no_search_tool_behind(launch, sandbox, tmp_path, how):
-    app_dir = tmp_path / "app"
-    (app_dir / "binary").mkdir(parents=True)
-    shutil.copy(BUILD / "lintrove", app_dir / "lintrove")
-    tool = app_dir / "binary" / "rg"
-    tool.write_text(SLOW_TOOL)
-    tool.chmod(0o755)
-    started = app_dir / "binary" / "started"
-
-    app = launch(app_dir / "lintrove")
-    app.wait_for_log("registerHotkey: hook.Start() done, ch not nil: true")
-    app.summon()
-    wait_for_search_field(app)
+    executable = copy_with_tool(tmp_path, SLOW_TOOL)
+    started = executable.parent / "binary" / "started"
+    app = start_searching(launch, sandbox, executable)
     for letter in "abc":  # each waits for the last: several searches hang side by side
         app.type_text(letter)
         count = len(started.read_text().split()) if started.exists() else 0
@@ -55,3 +67,11 @@ def test_quitting_during_searches_leaves_no_search_tool_behind(launch, sandbox, 
         app.signal(signal.SIGTERM)
     assert app.wait() == 0
     assert [pid for pid in pids if not gone(pid)] == []
+
+
+def test_child_programs_see_the_users_path_with_the_system_folders_added(launch, sandbox, tmp_path):
+    executable = copy_with_tool(tmp_path, '#!/bin/sh\necho "$PATH" > "$(dirname "$0")/path"\n')
+    app = start_searching(launch, sandbox, executable, PATH=f"{sandbox.home}/.local/bin:/usr/bin:/bin")
+    seen = executable.parent / "binary" / "path"
+    wait_until(seen.exists, what="the search tool run")
+    assert seen.read_text().strip() == f"{sandbox.home}/.local/bin:/usr/bin:/bin:/usr/local/bin:/usr/sbin:/sbin"

@@ -348,9 +348,3 @@ def test_without_a_display_start_fails_with_status_1(launch, sandbox):
     app = launch(env=sandbox.env(DISPLAY=None))
     assert app.wait() == 1
     assert re.fullmatch(r"Error: cannot open display .*\n", app.stderr)
-
-
-def test_page_tree_without_index_ends_the_start_with_status_1(launch, sandbox):
-    app = launch_probe(launch, sandbox, "--tree", "/lintrove/no-such-tree")
-    assert app.wait() == 1
-    assert "index.html" in app.stderr

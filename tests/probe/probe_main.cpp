@@ -2,7 +2,7 @@
 // page that runs one scenario and reports on standard output through one more
 // bridge method, ProbeReport(name, json), printed as "PROBE <name> <json>".
 //
-//   lintrove-bridge-probe [--show] [--tree RESOURCE_PATH] [--path ADDRESS_PATH]
+//   lintrove-bridge-probe [--show] [--path ADDRESS_PATH]
 //
 // LINTROVE_PROBE_DELAYS='{"<first argument>": <ms>}' holds back calls whose
 // first argument matches, so that calls can finish out of order.
@@ -16,10 +16,8 @@
 #include <string>
 #include <thread>
 
-#include "app/app.h"
 #include "app/app_bridge.h"
-#include "app/app_window_options.h"
-#include "platform/desktop_shell.h"
+#include "app/app_entry.h"
 
 namespace {
 
@@ -84,16 +82,13 @@ BridgeTable instrumented(const BridgeTable& real, const nlohmann::json& delays, 
 
 int main(int argc, char** argv) {
   bool show = false;
-  std::string tree = "/lintrove/probe";
-  std::string path = "/";
+  lintrove::AppHost host;
   for (int index = 1; index < argc; ++index) {
     const std::string arg = argv[index];
     if (arg == "--show") {
       show = true;
-    } else if (arg == "--tree" && index + 1 < argc) {
-      tree = argv[++index];
     } else if (arg == "--path" && index + 1 < argc) {
-      path = argv[++index];
+      host.startPath = argv[++index];
     } else {
       std::cerr << "unknown argument " << arg << '\n';
       return 2;
@@ -105,28 +100,17 @@ int main(int argc, char** argv) {
   const char* syntheticText = std::getenv("LINTROVE_PROBE_SYNTHETIC_SEARCH");
   const bool synthetic = syntheticText != nullptr && std::string(syntheticText) == "1";
 
-  // Never destroyed, as in the product: call threads may outlive the main loop.
-  static auto& app = *new lintrove::App();
-  static const auto& bridge =
-      *new BridgeTable(instrumented(lintrove::makeAppBridge(app), delays, synthetic));
-
-  lintrove::ShellOptions options;
-  options.window = lintrove::appWindowOptions();
-  options.pageTree = tree;
-  options.bridge = &bridge;
-  options.startPath = path;
-  options.startup = [show](lintrove::WindowContext* context) {
-    app.startup(context);
+  host.bridge = [delays, synthetic](BridgeTable table) {
+    return instrumented(table, delays, synthetic);
+  };
+  host.afterStartup = [show](lintrove::WindowContext* context) {
     if (show) {
       context->keepOnTop(true);
       context->show();
     }
     report("startup done");
   };
-  if (const auto error = lintrove::runDesktopShell(options)) {
-    std::cerr << "Error: " << *error << std::endl;
-    return 1;
-  }
-  report("exited");
-  return 0;
+  const int status = lintrove::runApplication(host);
+  if (status == 0) report("exited");
+  return status;
 }

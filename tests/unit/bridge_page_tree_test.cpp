@@ -5,18 +5,6 @@
 namespace lintrove {
 namespace {
 
-TEST(PageRoot, IsTheFolderOfTheShortestIndexPath) {
-  using Paths = std::vector<std::string>;
-  EXPECT_EQ(findPageRoot({"assets/index.js", "index.html"}), "");
-  EXPECT_EQ(findPageRoot({"index.html", "sub/index.html"}), "");
-  EXPECT_EQ(findPageRoot(Paths{"frontend/dist/index.html", "frontend/dist/assets/index.js",
-                               "frontend/dist/assets/deep/index.html"}),
-            "frontend/dist");
-  EXPECT_EQ(findPageRoot(Paths{"a/b/c/index.html", "x/index.html"}), "x");
-  EXPECT_EQ(findPageRoot(Paths{"assets/index.js", "notindex.html", "myindex.html"}), std::nullopt);
-  EXPECT_EQ(findPageRoot(Paths{}), std::nullopt);
-}
-
 TEST(PagePath, RootAndIndexPathsGetTheIndexDocument) {
   for (const char* path : {"", "/", "/index.html", "/deeper/index.html", "/a/b/index.html"}) {
     const auto request = classifyPagePath(path);

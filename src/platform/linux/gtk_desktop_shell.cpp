@@ -46,8 +46,7 @@ std::string displayName() {
 }  // namespace
 
 std::optional<std::string> runDesktopShell(const ShellOptions& options) {
-  const std::optional<std::string> pageRoot = PageScheme::locatePageRoot(options.pageTree);
-  if (!pageRoot) return "the embedded page has no index.html (" + options.pageTree + ")";
+  if (!PageScheme::pageEmbedded()) return "the executable embeds no page (no index.html)";
 
   // The global chord and the focus handling speak X11; under Wayland that is XWayland.
   gdk_set_allowed_backends("x11");
@@ -65,16 +64,13 @@ std::optional<std::string> runDesktopShell(const ShellOptions& options) {
   // hold them while the process exits.
   auto* queue = new MainThreadQueue();
   auto* bridge = new BridgeTransport(*options.bridge, *queue, pageOrigin());
-  auto* scheme = new PageScheme(*pageRoot);
+  auto* scheme = new PageScheme();
 
   GtkWindow* window = createShellWindow(options.window);
-  WebKitWebView* view = createPageView(options.window.transparent);
+  WebKitWebView* view = createPageView(options.window.transparent, options.applicationVersion);
   bridge->attach(webkit_web_view_get_user_content_manager(view), view);
   scheme->registerWith(webkit_web_view_get_context(view));
   confinePageView(view, pageOrigin());
-  if (!options.testCertificateFile.empty()) {
-    trustCertificateForHost(view, options.testCertificateFile, options.testCertificateHost);
-  }
   g_signal_connect(view, "load-failed", G_CALLBACK(reportLoadFailure), nullptr);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(reloadAfterWebProcessEnd), nullptr);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));

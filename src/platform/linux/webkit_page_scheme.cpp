@@ -1,45 +1,16 @@
 #include "platform/linux/webkit_page_scheme.h"
 
-#include <cstring>
-#include <string_view>
-#include <vector>
-
 #include "core/page_tree.h"
 #include "platform/linux/webkit_bridge_transport.h"
 #include "platform/linux/webkit_uri_response.h"
 
 namespace lintrove {
 
-namespace {
-
-void collectResourceFiles(const std::string& folder, const std::string& prefix,
-                          std::vector<std::string>& files) {
-  char** children =
-      g_resources_enumerate_children(folder.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
-  if (children == nullptr) return;
-  for (char** child = children; *child != nullptr; ++child) {
-    const std::string name = *child;
-    if (!name.empty() && name.back() == '/') {
-      collectResourceFiles(folder + "/" + name.substr(0, name.size() - 1), prefix + name, files);
-    } else {
-      files.push_back(prefix + name);
-    }
-  }
-  g_strfreev(children);
-}
-
-}  // namespace
-
 std::string pageOrigin() { return std::string(kPageScheme) + "://" + kPageHost; }
 
-PageScheme::PageScheme(std::string pageRoot) : pageRoot_(std::move(pageRoot)) {}
-
-std::optional<std::string> PageScheme::locatePageRoot(const std::string& treePath) {
-  std::vector<std::string> files;
-  collectResourceFiles(treePath, "", files);
-  std::optional<std::string> root = findPageRoot(files);
-  if (!root) return std::nullopt;
-  return root->empty() ? treePath : treePath + "/" + *root;
+bool PageScheme::pageEmbedded() {
+  return g_resources_get_info(LINTROVE_PAGE_RESOURCES "/index.html", G_RESOURCE_LOOKUP_FLAGS_NONE,
+                              nullptr, nullptr, nullptr);
 }
 
 void PageScheme::registerWith(WebKitWebContext* context) {
@@ -74,7 +45,7 @@ void PageScheme::serve(WebKitURISchemeRequest* request) {
 }
 
 void PageScheme::serveResource(WebKitURISchemeRequest* request, const std::string& relative) {
-  GBytes* data = g_resources_lookup_data((pageRoot_ + "/" + relative).c_str(),
+  GBytes* data = g_resources_lookup_data((LINTROVE_PAGE_RESOURCES "/" + relative).c_str(),
                                          G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
   if (data == nullptr) {
     finishSchemeRequestNotFound(request);

@@ -1,9 +1,9 @@
 #pragma once
-// Serves the embedded page under our own URI scheme: the index document, the
-// other page files with fitting content types, 404 for anything else.
+// Serves the page that the build embedded (lintrove_embed_page) under our own
+// URI scheme: the index document, the other page files with fitting content
+// types, 404 for anything else.
 #include <webkit2/webkit2.h>
 
-#include <optional>
 #include <string>
 
 namespace lintrove {
@@ -16,11 +16,8 @@ std::string pageOrigin();
 
 class PageScheme {
  public:
-  explicit PageScheme(std::string pageRoot);
-
-  // Finds the folder of the embedded tree `treePath` that holds the index
-  // document; nothing when the tree has none.
-  static std::optional<std::string> locatePageRoot(const std::string& treePath);
+  // Whether the executable embeds a page with its index document.
+  static bool pageEmbedded();
 
   void registerWith(WebKitWebContext* context);
 
@@ -28,8 +25,6 @@ class PageScheme {
   static void onRequest(WebKitURISchemeRequest* request, gpointer self);
   void serve(WebKitURISchemeRequest* request);
   void serveResource(WebKitURISchemeRequest* request, const std::string& relative);
-
-  const std::string pageRoot_;
 };
 
 }  // namespace lintrove

@@ -73,7 +73,7 @@ gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPoli
 
 }  // namespace
 
-WebKitWebView* createPageView(bool transparent) {
+WebKitWebView* createPageView(bool transparent, const std::string& version) {
   WebKitWebContext* context = webkit_web_context_new();
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
@@ -85,6 +85,7 @@ WebKitWebView* createPageView(bool transparent) {
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  webkit_settings_set_user_agent_with_application_details(settings, "Lintrove", version.c_str());
   g_signal_connect(view, "context-menu", G_CALLBACK(suppressContextMenu), nullptr);
 
   if (transparent) {
@@ -99,20 +100,6 @@ void confinePageView(WebKitWebView* view, const std::string& origin) {
       view, "decide-policy", G_CALLBACK(decidePolicy), new std::string(origin),
       [](gpointer data, GClosure*) { delete static_cast<std::string*>(data); }, GConnectFlags(0));
   g_signal_connect(view, "create", G_CALLBACK(createNewWindow), nullptr);
-}
-
-void trustCertificateForHost(WebKitWebView* view, const std::string& pemFile,
-                             const std::string& host) {
-  GError* error = nullptr;
-  GTlsCertificate* certificate = g_tls_certificate_new_from_file(pemFile.c_str(), &error);
-  if (certificate == nullptr) {
-    std::cerr << "Could not read the certificate " << pemFile << ": " << error->message << '\n';
-    g_error_free(error);
-    return;
-  }
-  webkit_web_context_allow_tls_certificate_for_host(webkit_web_view_get_context(view), certificate,
-                                                    host.c_str());
-  g_object_unref(certificate);
 }
 
 }  // namespace lintrove
