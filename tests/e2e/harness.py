@@ -6,8 +6,11 @@ Everything a test starts is stopped again by process id; nothing lands in the re
 from __future__ import annotations
 
 import os
+import re
+import shutil
 import signal
 import subprocess
+import tempfile
 import time
 from contextlib import contextmanager
 from dataclasses import dataclass, field
@@ -87,6 +90,49 @@ def coloured_desktop(size: tuple[int, int], colour: tuple[int, int, int], compos
         if compositor:
             _stop_group(compositor)
         server.stop()
+
+
+class Weston:
+    """Debian's reference Wayland compositor on a socket of its own, its log in runtime/weston.log."""
+
+    def __init__(self, *args: str, env: dict | None = None):
+        # A socket's path must fit in 108 bytes, which pytest's temporary folders can exceed.
+        self.runtime = Path(tempfile.mkdtemp(prefix="lintrove-wl-"))
+        self.socket = "wayland-lintrove"
+        self.log = self.runtime / "weston.log"
+        self.proc = subprocess.Popen(
+            ["weston", f"--socket={self.socket}", "--no-config", f"--log={self.log}", *args],
+            env={"PATH": "/usr/bin:/bin", "XDG_RUNTIME_DIR": str(self.runtime), **(env or {})},
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+        wait_until(lambda: (self.runtime / self.socket).exists() or self.proc.poll() is not None,
+                   what="weston's socket")
+        if self.proc.poll() is not None:
+            raise RuntimeError(f"weston did not start:\n{self.log.read_text(errors='replace')[-2000:]}")
+
+    def stop(self):
+        _stop_group(self.proc)
+        shutil.rmtree(self.runtime, ignore_errors=True)
+
+
+class Xwayland:
+    """A rootless Xwayland of its own on a weston's socket, with no window manager: windows keep the places
+    they ask for, and RandR lists one monitor for each of weston's outputs."""
+
+    def __init__(self, weston: Weston):
+        self.number = _free_display_number()
+        self.display = f":{self.number}"
+        self.proc = subprocess.Popen(
+            ["Xwayland", self.display, "-nolisten", "tcp", "-noreset"],
+            env={"PATH": "/usr/bin:/bin", "XDG_RUNTIME_DIR": str(weston.runtime), "WAYLAND_DISPLAY": weston.socket},
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+        wait_until(lambda: subprocess.run(["xdpyinfo", "-display", self.display], stdout=subprocess.DEVNULL,
+                                          stderr=subprocess.DEVNULL).returncode == 0 or self.proc.poll() is not None,
+                   what=f"Xwayland {self.display}")
+        if self.proc.poll() is not None:
+            raise RuntimeError(f"Xwayland {self.display} did not start")
+
+    def stop(self):
+        _stop_group(self.proc)
 
 
 class SessionBus:
@@ -172,6 +218,7 @@ class Sandbox:
         """Runs an X client (xdotool, xwininfo, xprop, ...) against this sandbox's display."""
         return subprocess.run(list(args), env=self.env(), check=check, capture_output=True, text=True,
                               timeout=kwargs.pop("timeout", 30), **kwargs)
+
 
     def register_opener(self, name: str, mime_types: tuple[str, ...]) -> Path:
         """Makes a stand-in that records what it is asked to open the desktop's default handler for

@@ -56,4 +56,29 @@ GtkWindow* createShellWindow(const WindowOptions& options) {
   return window;
 }
 
+void placeOnPointerMonitor(GtkWindow* window) {
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
+  GdkSeat* seat = gdk_display_get_default_seat(display);
+  GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
+  if (pointer == nullptr) return;
+  int pointerX = 0;
+  int pointerY = 0;
+  gdk_device_get_position(pointer, nullptr, &pointerX, &pointerY);
+  GdkMonitor* target = gdk_display_get_monitor_at_point(display, pointerX, pointerY);
+
+  if (target == nullptr) return;
+  GdkRectangle area;
+  gdk_monitor_get_workarea(target, &area);
+
+  GdkRectangle place;
+  gtk_window_get_position(window, &place.x, &place.y);
+  gtk_window_get_size(window, &place.width, &place.height);
+  GdkRectangle overlap;
+  if (gdk_rectangle_intersect(&place, &area, &overlap) && gdk_rectangle_equal(&overlap, &place)) {
+    return;
+  }
+  gtk_window_move(window, area.x + (area.width - place.width) / 2,
+                  area.y + (area.height - place.height) / 2);
+}
+
 }  // namespace lintrove

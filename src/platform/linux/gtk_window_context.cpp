@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/linux/gtk_folder_dialog.h"
+#include "platform/linux/gtk_shell_window.h"
 
 namespace lintrove {
 
@@ -34,6 +35,7 @@ void GtkWindowContext::pageLoaded() {
 void GtkWindowContext::showNow() {
   GtkWidget* widget = GTK_WIDGET(window_);
   const bool mapped = gtk_widget_get_mapped(widget);
+  if (!mapped) placeOnPointerMonitor(window_);
   gtk_widget_show(widget);
   GdkWindow* gdkWindow = gtk_widget_get_window(widget);
   const guint32 time = gdkWindow != nullptr && GDK_IS_X11_WINDOW(gdkWindow)
