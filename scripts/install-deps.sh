@@ -7,7 +7,7 @@ build_pkgs=(build-essential cmake pkg-config clang-format
   libwebkit2gtk-4.1-dev libgtk-3-dev libx11-dev libxtst-dev
   nlohmann-json3-dev libicu-dev ripgrep nodejs npm
   fonts-noto-color-emoji)
-test_pkgs=(libgtest-dev googletest xvfb xauth xdotool x11-utils x11-xkb-utils
+test_pkgs=(libgtest-dev googletest xvfb xauth xdotool x11-utils x11-xkb-utils xclip
   x11-xserver-utils imagemagick picom hsetroot openbox dbus python3 python3-pytest
   python3-gi gir1.2-glib-2.0 openssl procps hyperfine weston xwayland)
 

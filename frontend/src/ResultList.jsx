@@ -51,7 +51,7 @@ export function ResultList({
             query={query}
             active={index === activeIndex}
             onPointer={(event) => onRowPointer(index, event)}
-            onOpen={() => onOpen(index)}
+            onOpen={(event) => onOpen(index, event)}
           />
         ))}
         {drawn < results.length && <div class="rows-to-come" style={{ '--rows': results.length - drawn }} />}

@@ -1,14 +1,14 @@
 import { fileIcon } from './fileIcon.js';
 import { MatchHighlight } from './MatchHighlight.jsx';
 
+const KEY_HINT = '\u21b5 reveal \u00b7 Ctrl+\u21b5 open';
+
 export function ResultRow({ result, query, active, onPointer, onOpen }) {
   return (
     <div
       class={active ? 'item item-active' : 'item'}
       onMouseMove={onPointer}
       onMouseEnter={onPointer}
-      // Keeps the keyboard focus in the search field when a row is clicked.
-      onMouseDown={(event) => event.preventDefault()}
       onClick={onOpen}
     >
       <div class="file-icon-wrap">
@@ -26,6 +26,7 @@ export function ResultRow({ result, query, active, onPointer, onOpen }) {
           <div class="file-path">{result.dir}</div>
         )}
       </div>
+      <span class="item-hint">{KEY_HINT}</span>
       <span class="item-arrow" />
     </div>
   );

@@ -1,7 +1,9 @@
 import { useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { MagnifierIcon, CrossIcon, MagnifierMinusIcon } from './icons.jsx';
 import { ResultList } from './ResultList.jsx';
+import { rowsInView } from './rowsInView.js';
 import { UpdateNotice } from './UpdateNotice.jsx';
+import { usePanelShape } from './usePanelShape.js';
 import { useShadowOnlyWhereSeen } from './useShadowOnlyWhereSeen.js';
 import { warmUpRows } from './warmUpRows.jsx';
 import panelSheet from './panel.css?inline';
@@ -15,6 +17,7 @@ export function SearchPanel({ store }) {
   const boxRef = useRef(null);
   const lastPointer = useRef(null);
   useShadowOnlyWhereSeen(boxRef);
+  usePanelShape(boxRef);
 
   // At once on mount, not after the first frame: the page loads hidden, where
   // no frame comes for a while, and the window may be shown and typed into as
@@ -24,8 +27,16 @@ export function SearchPanel({ store }) {
     inputRef.current.focus();
     store.start();
     const warmUp = setTimeout(() => warmUpRows(boxRef.current), 0);
+    // Whenever the window gets the keyboard (shown, or back from the folder
+    // dialog), typing goes to the field.
+    const focusField = () => {
+      lastPointer.current = null;
+      inputRef.current?.focus();
+    };
+    window.addEventListener('focus', focusField);
     return () => {
       clearTimeout(warmUp);
+      window.removeEventListener('focus', focusField);
       unsubscribe();
     };
   }, [store]);
@@ -36,12 +47,32 @@ export function SearchPanel({ store }) {
 
   // Scrolling the list, or new rows arriving, under a resting pointer makes the
   // view report the pointer again at the same spot; only a real move may take
-  // the highlight away from the keyboard.
+  // the highlight away from the keyboard. The first report after the window
+  // is shown only says where the pointer rests: Page Down must not end on the
+  // row under a pointer that never moved.
   const onRowPointer = (index, event) => {
     const at = `${event.screenX},${event.screenY}`;
-    if (at === lastPointer.current) return;
+    const before = lastPointer.current;
     lastPointer.current = at;
-    store.hoverRow(index);
+    if (before !== null && at !== before) store.hoverRow(index);
+  };
+
+  const onKeyDown = (event) => {
+    // Keys that finish an input-method composition belong to it.
+    if (event.isComposing) return;
+    const field = event.currentTarget;
+    const handled = store.pressKey(event.key, {
+      ctrl: event.ctrlKey,
+      shift: event.shiftKey,
+      fieldHasSelection: field.selectionStart !== field.selectionEnd,
+      rowsInView: rowsInView(listRef.current),
+    });
+    if (handled) event.preventDefault();
+  };
+
+  // A press anywhere but in the field leaves the keyboard focus in the field.
+  const keepFocusInField = (event) => {
+    if (event.target !== inputRef.current) event.preventDefault();
   };
 
   const clearQuery = () => {
@@ -49,12 +80,12 @@ export function SearchPanel({ store }) {
     inputRef.current.focus();
   };
 
-  const { query, folder, results, resultCount, activeIndex, loading, inputFocused, updateInfo } = state;
+  const { query, folder, results, resultCount, activeIndex, loading, inputFocused, updateInfo, notice } = state;
 
   return (
     <>
       <style>{panelSheet}</style>
-      <div class="root">
+      <div class="root" onMouseDown={keepFocusInField}>
         <div class="glass-box" ref={boxRef}>
           <div class="glass-layer-1" />
           <div class="glass-layer-2" />
@@ -74,10 +105,7 @@ export function SearchPanel({ store }) {
                   spellcheck={false}
                   autocomplete="off"
                   onInput={(event) => store.editQuery(event.currentTarget.value)}
-                  onKeyDown={(event) => {
-                    // Keys that finish an input-method composition belong to it.
-                    if (!event.isComposing) store.pressKey(event.key);
-                  }}
+                  onKeyDown={onKeyDown}
                   onFocus={() => store.setInputFocused(true)}
                   onBlur={() => store.setInputFocused(false)}
                 />
@@ -103,7 +131,7 @@ export function SearchPanel({ store }) {
                   activeIndex={activeIndex}
                   listRef={listRef}
                   onRowPointer={onRowPointer}
-                  onOpen={(index) => store.openRow(index)}
+                  onOpen={(index, event) => (event.ctrlKey ? store.openRow(index) : store.revealRow(index))}
                 />
               )}
               {query !== '' && resultCount === 0 && !loading && (
@@ -113,6 +141,11 @@ export function SearchPanel({ store }) {
                   </div>
                   <div class="empty-text">Not found</div>
                   <div class="empty-sub">Please try another keyword</div>
+                </div>
+              )}
+              {notice && (
+                <div class={notice.failed ? 'notice notice-failed' : 'notice'} role="status" title={notice.text}>
+                  {notice.text}
                 </div>
               )}
             </>

@@ -12,8 +12,11 @@ function call(method, ...args) {
 
 const given = (value) => (value === undefined ? null : value);
 
+export const CopyFolderPath = (path) => call('CopyFolderPath', given(path));
+export const CopyPath = (path) => call('CopyPath', given(path));
 export const HideWindow = () => call('HideWindow');
 export const LoadConfig = () => call('LoadConfig');
+export const OpenFile = (path) => call('OpenFile', given(path));
 export const OpenInFinder = (path) => call('OpenInFinder', given(path));
 export const SaveConfig = (folder) => call('SaveConfig', given(folder));
 // The answer to a search that found many files may also carry `head`, a
@@ -22,3 +25,5 @@ export const SaveConfig = (folder) => call('SaveConfig', given(folder));
 // answer it never settles.
 export const Search = (query, folder) => call('Search', given(query), given(folder));
 export const SelectFolder = () => call('SelectFolder');
+// Whole CSS pixels, as texts.
+export const SetPanelShape = (height, cornerRadius) => call('SetPanelShape', String(height), String(cornerRadius));

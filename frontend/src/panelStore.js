@@ -4,9 +4,12 @@ import { checkForUpdate } from './versionCheck.js';
 
 export const SEARCH_DELAY_MS = 300;
 export const MAX_DRAWN_ROWS = 50;
+// How long a confirmation stays; a failure stays until the user moves on.
+export const CONFIRMATION_MS = 1200;
 
 const isBlank = (text) => text.trim() === '';
 const ignore = () => {};
+const reasonOf = (error) => (error instanceof Error ? error.message : String(error));
 
 // The search panel's state and everything that changes it. The view renders
 // `state` and forwards the user's actions; answers of the bridge arrive here.
@@ -28,10 +31,13 @@ export class PanelStore {
     updateInfo: null,
     // Bumped whenever the highlighted row should be scrolled into view.
     revealRequest: 0,
+    // The panel's one line of news: { text, failed }, or null.
+    notice: null,
   };
 
   #listeners = new Set();
   #delayTimer = null;
+  #noticeTimer = null;
   #latestSearch = 0;
   // Set once the user picks or clears a folder: a stored setting that
   // arrives later is older than that choice.
@@ -55,6 +61,7 @@ export class PanelStore {
 
   editQuery(text) {
     this.#update({ query: text });
+    this.#clearNotice();
     this.#applySearchRule();
   }
 
@@ -62,26 +69,58 @@ export class PanelStore {
     this.#update({ inputFocused });
   }
 
-  pressKey(key) {
-    if (this.state.updateInfo) return;
+  // A key pressed in the search field, with its modifiers, whether the field
+  // has selected text and how many rows the list shows at once. Returns true
+  // when the key did something of the panel's own that the field must not do
+  // too; the arrows keep moving the caret as well.
+  pressKey(key, { ctrl = false, shift = false, fieldHasSelection = false, rowsInView = 1 } = {}) {
+    if (this.state.updateInfo) return false;
     switch (key) {
       case 'Escape':
         this.editQuery('');
         bridge.HideWindow().catch(ignore);
-        break;
-      case 'Enter': {
-        const entry = this.state.results[this.state.activeIndex];
-        if (entry) bridge.OpenInFinder(exactPath(entry)).catch(ignore);
-        // Searches the default folders at once, whatever folder is chosen.
-        else this.#issueSearch(this.state.query);
-        break;
-      }
+        return false;
+      case 'Enter':
+        if (!this.#highlighted()) {
+          // Searches the default folders at once, whatever folder is chosen.
+          this.#issueSearch(this.state.query);
+          return false;
+        }
+        if (ctrl) this.openRow(this.state.activeIndex);
+        else this.revealRow(this.state.activeIndex);
+        return ctrl;
       case 'ArrowDown':
         this.#moveHighlight(+1);
-        break;
+        return false;
       case 'ArrowUp':
         this.#moveHighlight(-1);
-        break;
+        return false;
+      case 'PageDown':
+        this.#moveHighlight(+Math.max(rowsInView, 1));
+        return true;
+      case 'PageUp':
+        this.#moveHighlight(-Math.max(rowsInView, 1));
+        return true;
+      case 'Home':
+      case 'End':
+        if (!ctrl) return false;
+        this.#moveHighlight(key === 'Home' ? -Infinity : Infinity);
+        return true;
+      // The field is the panel's only place for keys: the focus stays there.
+      case 'Tab':
+        return true;
+      case 'c':
+      case 'C':
+        if (!ctrl || !this.#highlighted()) return false;
+        if (shift) {
+          this.#copy(bridge.CopyFolderPath, 'Folder path copied');
+          return true;
+        }
+        if (fieldHasSelection) return false;
+        this.#copy(bridge.CopyPath, 'Path copied');
+        return true;
+      default:
+        return false;
     }
   }
 
@@ -90,14 +129,14 @@ export class PanelStore {
       if (typeof text !== 'string' || text === '') return;
       this.#folderChosen = true;
       this.#changeFolder(text);
-      bridge.SaveConfig(text).catch(ignore);
+      this.#saveFolder(text);
     }, ignore);
   }
 
   clearFolder() {
     this.#folderChosen = true;
     this.#changeFolder('');
-    bridge.SaveConfig('').catch(ignore);
+    this.#saveFolder('');
   }
 
   hoverRow(index) {
@@ -106,9 +145,57 @@ export class PanelStore {
     }
   }
 
+  revealRow(index) {
+    const entry = this.state.results[index];
+    if (!entry) return;
+    bridge.OpenInFinder(exactPath(entry)).catch((error) => {
+      this.#fail(`Could not show \u201c${entry.name}\u201d in a file manager: ${reasonOf(error)}`);
+    });
+  }
+
+  // The native side hides the window once the application has started.
   openRow(index) {
     const entry = this.state.results[index];
-    if (entry) bridge.OpenInFinder(exactPath(entry)).catch(ignore);
+    if (!entry) return;
+    bridge.OpenFile(exactPath(entry)).catch((error) => {
+      this.#fail(`Could not open \u201c${entry.name}\u201d: ${reasonOf(error)}`);
+    });
+  }
+
+  #highlighted() {
+    return this.state.results[this.state.activeIndex];
+  }
+
+  #copy(method, confirmation) {
+    method(exactPath(this.#highlighted())).then(
+      () => this.#tell(confirmation),
+      (error) => this.#fail(`Could not copy the path: ${reasonOf(error)}`),
+    );
+  }
+
+  #saveFolder(folder) {
+    bridge.SaveConfig(folder).catch((error) => {
+      this.#fail(`Could not save the folder: ${reasonOf(error)}`);
+    });
+  }
+
+  #tell(text) {
+    this.#showNotice({ text, failed: false });
+    this.#noticeTimer = setTimeout(() => this.#clearNotice(), CONFIRMATION_MS);
+  }
+
+  #fail(text) {
+    this.#showNotice({ text, failed: true });
+  }
+
+  #showNotice(notice) {
+    clearTimeout(this.#noticeTimer);
+    this.#update({ notice });
+  }
+
+  #clearNotice() {
+    clearTimeout(this.#noticeTimer);
+    if (this.state.notice) this.#update({ notice: null });
   }
 
   #update(changes) {

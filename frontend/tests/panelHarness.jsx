@@ -10,7 +10,18 @@ globalThis.ResizeObserver ??= class {
   disconnect() {}
 };
 
-const METHODS = ['HideWindow', 'LoadConfig', 'OpenInFinder', 'SaveConfig', 'Search', 'SelectFolder'];
+const METHODS = [
+  'CopyFolderPath',
+  'CopyPath',
+  'HideWindow',
+  'LoadConfig',
+  'OpenFile',
+  'OpenInFinder',
+  'SaveConfig',
+  'Search',
+  'SelectFolder',
+  'SetPanelShape',
+];
 
 // A stand-in for the native bridge: every call stays pending until the test
 // answers it, so tests decide the order in which answers arrive. Like the
@@ -77,10 +88,13 @@ export async function mountPanel() {
         input().dispatchEvent(new Event('input', { bubbles: true }));
       });
     },
+    // The key's event, to see whether the field's own handling was suppressed.
     async key(key, init = {}) {
+      const event = new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true, ...init });
       await act(() => {
-        input().dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true, ...init }));
+        input().dispatchEvent(event);
       });
+      return event;
     },
     async click(selectorOrElement) {
       const element =

@@ -386,6 +386,7 @@ describe('rows and the mouse', () => {
     const row = panel.rows()[3];
     await panel.click(row);
     expect(bridge.lastCallOf('OpenInFinder').args).toEqual(['/home/u/Documents/file3.txt']);
+    pointerAt(row, 10, 199);
     pointerAt(row, 10, 200);
     await panel.wait(0);
     expect(panel.activeRowIndex()).toBe(3);
@@ -394,6 +395,7 @@ describe('rows and the mouse', () => {
 
   it('a resting pointer does not take the highlight back from the keyboard', async () => {
     await showResults(results(5));
+    pointerAt(panel.rows()[1], 10, 99);
     pointerAt(panel.rows()[1], 10, 100);
     await panel.key('ArrowDown');
     await panel.key('ArrowDown');
@@ -401,6 +403,19 @@ describe('rows and the mouse', () => {
     pointerAt(panel.rows()[2], 10, 100);
     await panel.wait(0);
     expect(panel.activeRowIndex()).toBe(3);
+  });
+
+  it("a pointer that never moved since the window was shown stays where it is", async () => {
+    await showResults(results(5));
+    window.dispatchEvent(new FocusEvent('focus'));
+    await panel.key('ArrowDown');
+    // The list scrolled under a pointer resting on the first row.
+    pointerAt(panel.rows()[0], 10, 40);
+    await panel.wait(0);
+    expect(panel.activeRowIndex()).toBe(1);
+    pointerAt(panel.rows()[0], 10, 42);
+    await panel.wait(0);
+    expect(panel.activeRowIndex()).toBe(0);
   });
 });
 

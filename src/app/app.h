@@ -21,8 +21,16 @@ class App {
   // Exported to the page.
   SearchAnswer Search(const std::string& query, const std::string& folder,
                       std::stop_token stop = {});
-  void OpenInFinder(const std::string& pathOrUri);  // a record's path, or its "uri"
+  // Each takes a record's path, or its "uri", and gives back why it failed, in
+  // words for the user.
+  std::optional<std::string> OpenInFinder(const std::string& pathOrUri);
+  std::optional<std::string> OpenFile(const std::string& pathOrUri);  // hides the window once open
+  std::optional<std::string> CopyPath(const std::string& pathOrUri);
+  std::optional<std::string> CopyFolderPath(const std::string& pathOrUri);
   void HideWindow();
+  // The panel's height and corner radius in the window, as decimal numbers.
+  std::optional<std::string> SetPanelShape(const std::string& height,
+                                           const std::string& cornerRadius);
   std::string SelectFolder();
   std::optional<std::string> SaveConfig(const std::string& folder);  // error text, if any
   std::string LoadConfig();

@@ -37,7 +37,17 @@ BridgeTable makeAppBridge(App& app) {
   table.add("HideWindow", "App.HideWindow", std::function{[&app] { app.HideWindow(); }});
   table.add("LoadConfig", "App.LoadConfig", std::function{[&app] { return app.LoadConfig(); }});
   table.add("OpenInFinder", "App.OpenInFinder",
-            std::function{[&app](const std::string& path) { app.OpenInFinder(path); }});
+            std::function{[&app](const std::string& path) { return app.OpenInFinder(path); }});
+  table.add("OpenFile", "App.OpenFile",
+            std::function{[&app](const std::string& path) { return app.OpenFile(path); }});
+  table.add("CopyPath", "App.CopyPath",
+            std::function{[&app](const std::string& path) { return app.CopyPath(path); }});
+  table.add("CopyFolderPath", "App.CopyFolderPath",
+            std::function{[&app](const std::string& path) { return app.CopyFolderPath(path); }});
+  table.add("SetPanelShape", "App.SetPanelShape",
+            std::function{[&app](const std::string& height, const std::string& radius) {
+              return app.SetPanelShape(height, radius);
+            }});
   table.add("SaveConfig", "App.SaveConfig",
             std::function{[&app](const std::string& folder) { return app.SaveConfig(folder); }});
   table.add("Search", "App.Search",

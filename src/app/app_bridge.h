@@ -8,7 +8,7 @@ namespace lintrove {
 // What the page receives for a search answer: JSON null, or the list in parts.
 BridgeOutcome searchOutcome(SearchAnswer answer);
 
-// The six methods the page may call, bound to `app`, which must outlive the table.
+// The methods the page may call, bound to `app`, which must outlive the table.
 BridgeTable makeAppBridge(App& app);
 
 }  // namespace lintrove

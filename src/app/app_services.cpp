@@ -1,9 +1,9 @@
 #include <sys/stat.h>
 
+#include <charconv>
+
 #include "app/app.h"
-#include "core/file_uri.h"
 #include "core/folder_setting.h"
-#include "platform/file_reveal.h"
 #include "platform/home.h"
 #include "platform/user_files.h"
 
@@ -24,8 +24,24 @@ void App::HideWindow() {
   if (WindowContext* ctx = ctx_.load()) ctx->hide();
 }
 
-void App::OpenInFinder(const std::string& pathOrUri) {
-  revealInFileManager(pathFromPage(pathOrUri));
+std::optional<std::string> App::SetPanelShape(const std::string& height,
+                                              const std::string& cornerRadius) {
+  // Pixels of a window: nothing negative, nothing near the limits of an int.
+  constexpr int kMostPixels = 1 << 16;
+  auto pixels = [](const std::string& text) -> std::optional<int> {
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < 0 ||
+        value > kMostPixels) {
+      return std::nullopt;
+    }
+    return value;
+  };
+  const std::optional<int> panelHeight = pixels(height);
+  const std::optional<int> radius = pixels(cornerRadius);
+  if (!panelHeight || !radius) return "the panel's height and corner radius are whole pixels";
+  if (WindowContext* ctx = ctx_.load()) ctx->setPanelShape(*panelHeight, *radius);
+  return std::nullopt;
 }
 
 std::string App::SelectFolder() {

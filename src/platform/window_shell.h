@@ -15,8 +15,13 @@ class WindowContext {
   virtual void hide() = 0;
   // Keep the window above normal windows (queued, returns at once).
   virtual void keepOnTop(bool on) = 0;
+  // The page's panel covers the window's top `height` pixels, corners rounded
+  // by `cornerRadius`: where the screen cannot show transparency, the window
+  // shows only that (queued, returns at once).
+  virtual void setPanelShape(int height, int cornerRadius) = 0;
   // Run the folder dialog attached to the window; blocks the calling thread
   // (never the main thread) until the user answers. Empty on cancel or error.
+  // The window, when shown, has the keyboard focus back afterwards.
   virtual std::string chooseFolder(const std::string& title, const std::string& startFolder) = 0;
 };
 

@@ -156,8 +156,8 @@ def test_newcomer_journey(sandbox, file_manager):
     Screen(sandbox, "4-shown-again")
     search(app, "diary", folder="", results=0)
 
-    # The folder button (after the clear button) opens the dialog; it is driven by keys like a user would.
-    app.keys("key", "Tab", "key", "Tab", "key", "Return")
+    # The folder button opens the dialog, which is driven by keys like a user would.
+    app.click_folder_button()
     dialog = wait_until(lambda: dialog_windows(sandbox), what="the folder dialog")[0]
     sandbox.run("xdotool", "windowfocus", "--sync", dialog)
     Screen(sandbox, "5-folder-dialog")

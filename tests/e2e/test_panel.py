@@ -8,7 +8,7 @@ from pathlib import Path
 
 import pytest
 
-from harness import AppProcess, Sandbox, SessionBus, coloured_desktop, wait_until
+from harness import AppProcess, Sandbox, SessionBus, _stop_group, coloured_desktop, wait_until
 
 SCREEN = (1600, 1000)
 DESKTOP = (38, 111, 151)  # the root background behind every window
@@ -21,14 +21,15 @@ ARROW_RIGHT = 20  # the chevron ends this far from the window's right edge
 class Screenshot:
     """The root window as RGB pixels."""
 
-    def __init__(self, sandbox: Sandbox, name: str):
+    def __init__(self, sandbox: Sandbox, name: str, size: tuple[int, int] = SCREEN):
         self.path = sandbox.screenshot(name)
+        self.width = size[0]
         self.raw = subprocess.run(["convert", str(self.path), "-depth", "8", "rgb:-"], capture_output=True,
                                   check=True).stdout
-        assert len(self.raw) == SCREEN[0] * SCREEN[1] * 3
+        assert len(self.raw) == size[0] * size[1] * 3
 
     def pixel(self, x: int, y: int) -> tuple[int, int, int]:
-        offset = (y * SCREEN[0] + x) * 3
+        offset = (y * self.width + x) * 3
         return tuple(self.raw[offset:offset + 3])
 
     def brightness(self, x0: int, y0: int, x1: int, y1: int) -> tuple[float, int]:
@@ -42,10 +43,26 @@ def _desktop(composited: bool):
         yield server
 
 
-def eventually(sandbox: Sandbox, name: str, looks_right, timeout: float = 30.0) -> Screenshot:
+def eventually(sandbox: Sandbox, name: str, looks_right, timeout: float = 30.0,
+               size: tuple[int, int] = SCREEN) -> Screenshot:
     """Screenshots until one looks right: on a busy machine WebKit's frames can lag well behind."""
-    return wait_until(lambda: (lambda shot: shot if looks_right(shot) else None)(Screenshot(sandbox, name)),
+    return wait_until(lambda: (lambda shot: shot if looks_right(shot) else None)(Screenshot(sandbox, name, size)),
                       timeout=timeout, interval=0.5, what=f"the screen to show {name}")
+
+
+def luminance(pixel: tuple[int, int, int]) -> float:
+    """Relative luminance of an sRGB pixel, as the contrast ratio of WCAG 2 defines it."""
+    def linear(channel: int) -> float:
+        value = channel / 255
+        return value / 12.92 if value <= 0.04045 else ((value + 0.055) / 1.055) ** 2.4
+    red, green, blue = (linear(channel) for channel in pixel)
+    return 0.2126 * red + 0.7152 * green + 0.0722 * blue
+
+
+def text_contrast(shot: Screenshot, x0: int, y0: int, x1: int, y1: int) -> float:
+    """Contrast of the brightest pixel (the text) over the median one (its ground) in a rectangle."""
+    levels = sorted(luminance(shot.pixel(x, y)) for y in range(y0, y1) for x in range(x0, x1))
+    return (levels[-1] + 0.05) / (levels[len(levels) // 2] + 0.05)
 
 
 @pytest.fixture(scope="module")
@@ -75,9 +92,26 @@ def _sandbox_with_corpus(tmp_path: Path, display: str, names: list[str]):
         bus.stop()
 
 
+@pytest.fixture(scope="module")
+def white_desktop():
+    # A white window behind the panel, as bright as any backdrop gets.
+    with coloured_desktop(SCREEN, (255, 255, 255), composited=True) as server:
+        yield server
+
+
 @pytest.fixture
 def few_results(tmp_path, composited_desktop):
     yield from _sandbox_with_corpus(tmp_path, composited_desktop.display, ["glassnote-a.txt", "glassnote-b.txt"])
+
+
+@pytest.fixture
+def few_results_over_white(tmp_path, white_desktop):
+    yield from _sandbox_with_corpus(tmp_path, white_desktop.display, ["glassnote-a.txt", "glassnote-b.txt"])
+
+
+@pytest.fixture
+def few_results_uncomposited(tmp_path, plain_desktop):
+    yield from _sandbox_with_corpus(tmp_path, plain_desktop.display, ["glassnote-a.txt", "glassnote-b.txt"])
 
 
 @pytest.fixture
@@ -91,6 +125,8 @@ def show_panel_with_results(app: AppProcess, query: str, results: int):
     app.summon()
     time.sleep(0.8)
     seen = len(app.log_messages())
+    # A chord pressed again while the window came up may have typed its letter into the field.
+    app.keys("key", "ctrl+a", "key", "BackSpace")
     app.type_text(query)
 
     def answered():
@@ -122,9 +158,9 @@ def test_glass_box_over_the_desktop_leaves_the_rest_transparent(few_results):
     for x in (left + 10, middle, left + width - 10):
         assert shot.pixel(x, top + height - 3) == DESKTOP
 
-    # The glass box lightens the desktop behind it, from the window's top edge.
+    # The glass box covers the desktop with its own dark ground, from the window's top edge.
     bar_mean, _ = shot.brightness(left + 100, top + 12, left + 300, top + 20)
-    assert bar_mean > sum(DESKTOP) + 30
+    assert bar_mean < sum(DESKTOP) - 30
 
     # The folder button is frosted: lighter than the bar beside it by more than its own fill.
     right = left + width
@@ -157,9 +193,95 @@ def test_rows_highlight_and_arrow_follow_the_keyboard_inside_the_window(many_res
     # The first row is highlighted: brighter than the second, and only it shows the arrow.
     eventually(sandbox, "panel-rows", first_row_highlighted)
 
+    # Page Down moves a view's worth of rows; the row it lands on is scrolled into view at the bottom.
+    last_row = top + height - ROW_PITCH - 2
+    app.keys("key", "Next")
+    eventually(sandbox, "panel-page-down",
+               lambda shot: arrow_at(shot, last_row) > arrow_at(shot, row0) + 60 and not first_row_highlighted(shot))
+    app.keys("key", "Prior")
+    eventually(sandbox, "panel-page-up", first_row_highlighted)
+
     # Past the last drawn row the highlight stops on it, scrolled into view at the window's bottom.
     for _ in range(60):
         app.keys("key", "Down")
-    last_row = top + height - ROW_PITCH - 2
     eventually(sandbox, "panel-last-row",
                lambda shot: arrow_at(shot, last_row) > arrow_at(shot, row0) + 60 and not first_row_highlighted(shot))
+
+
+def test_without_a_compositor_the_window_shows_only_the_panel(few_results_uncomposited):
+    sandbox, started = few_results_uncomposited
+    app = AppProcess(sandbox)
+    started.append(app)
+    show_panel_with_results(app, "glassnote", results=2)
+    window = app.geometry()
+    left, top, width, height = window["x"], window["y"], window["width"], window["height"]
+    box_bottom = top + wait_until(app.shape_height, what="the window cut to the panel")
+    assert box_bottom < top + height - 100
+
+    def only_the_panel(shot: Screenshot) -> bool:
+        bar_mean, _ = shot.brightness(left + 100, top + 12, left + 300, top + 20)
+        below = [shot.pixel(x, y) for x in (left + 10, left + width // 2, left + width - 10)
+                 for y in (box_bottom + 2, top + height - 3)]
+        # The panel is drawn, not black; beside its rounded corner and below it, the desktop shows.
+        return bar_mean > 120 and shot.pixel(left, top) == DESKTOP and all(pixel == DESKTOP for pixel in below)
+
+    eventually(sandbox, "panel-uncomposited", only_the_panel)
+
+    # A compositor that starts makes the window whole again: the panel's shadow falls below it.
+    compositor = subprocess.Popen(["picom", "--backend", "xrender", "--config", "/dev/null"], env=sandbox.env(),
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+    try:
+        wait_until(lambda: app.shape_height() is None, what="the window made whole")
+        eventually(sandbox, "panel-compositor-started",
+                   lambda shot: sum(shot.pixel(left + width // 2, box_bottom + 8)) < sum(DESKTOP) - 30)
+    finally:
+        _stop_group(compositor)
+    # And one that stops cuts it to the panel again.
+    wait_until(app.shape_height, what="the window cut again")
+    eventually(sandbox, "panel-compositor-stopped", only_the_panel)
+
+
+def test_text_keeps_its_contrast_over_a_white_window(few_results_over_white):
+    sandbox, started = few_results_over_white
+    app = AppProcess(sandbox)
+    started.append(app)
+    show_panel_with_results(app, "glassnote", results=2)
+    window = app.geometry()
+    left, top, width = window["x"], window["y"], window["width"]
+    row0 = top + LIST_TOP + 2
+
+    def measured(shot: Screenshot) -> dict[str, float]:
+        return {
+            # The typed query, where the glass is lightest (its top left corner, the focused bar).
+            "query": text_contrast(shot, left + 50, top + 20, left + 160, top + 46),
+            # The highlighted row's name, on the lightest ground a row has.
+            "name": text_contrast(shot, left + 80, row0 + 8, left + width - 220, row0 + 28),
+        }
+
+    shot = eventually(sandbox, "panel-over-white", lambda shot: min(measured(shot).values()) > 3)
+    contrast = measured(shot)
+    assert min(contrast.values()) >= 4.5, contrast
+
+
+def test_at_twice_the_scale_the_panel_is_drawn_at_twice_the_pixels(tmp_path):
+    size = (2000, 1200)
+    with coloured_desktop(size, DESKTOP, composited=False) as server:
+        for sandbox, started in _sandbox_with_corpus(tmp_path, server.display, ["glassnote-a.txt"]):
+            app = AppProcess(sandbox, env=sandbox.env(GDK_SCALE="2"))
+            started.append(app)
+            show_panel_with_results(app, "glassnote", results=1)
+            window = app.geometry()
+            left, top = window["x"], window["y"]
+            # The window keeps its logical size: twice as many device pixels each way.
+            assert (window["width"], window["height"]) == (2 * 880, 2 * 400)
+
+            def sharp(shot: Screenshot) -> bool:
+                # Text drawn at full resolution has steep edges inside every 2x2 block of device
+                # pixels too; a page drawn at half the pixels and scaled up has none there.
+                steep = 0
+                for y in range(top + 2 * 20, top + 2 * 45):
+                    for x in range(left + 2 * 50, left + 2 * 160, 2):
+                        steep += abs(sum(shot.pixel(x + 1, y)) - sum(shot.pixel(x, y))) > 300
+                return steep >= 20 and shot.pixel(left + 10, top + app.shape_height() + 4) == DESKTOP
+
+            eventually(sandbox, "panel-scale-2", sharp, size=size)

@@ -73,11 +73,6 @@ def dialog_windows(sandbox: Sandbox) -> list[str]:
     return sandbox.run("xdotool", "search", "--onlyvisible", "--name", "^Choose folder$", check=False).stdout.split()
 
 
-def press_folder_button(app: AppProcess):
-    # With the search field empty, Tab goes straight to the folder button, which keeps the focus after.
-    app.keys("key", "Tab", "key", "Return")
-
-
 def zombie_children(app: AppProcess) -> list[str]:
     states = subprocess.run(["ps", "--ppid", str(app.pid), "-o", "stat=,comm="], capture_output=True,
                             text=True).stdout.splitlines()
@@ -158,12 +153,8 @@ def test_folder_dialog_cancel_start_folder_and_typed_choice(launch, sandbox):
     setting = sandbox.folder_setting
     app = start_panel(launch, sandbox)
 
-    def open_dialog(first: bool = False) -> str:
-        app.focus()
-        if first:
-            press_folder_button(app)
-        else:
-            app.keys("key", "Return")
+    def open_dialog(folder_chosen: bool = False) -> str:
+        app.click_folder_button(folder_chosen)
         dialog = wait_until(lambda: dialog_windows(sandbox), what="the folder dialog")[0]
         sandbox.run("xdotool", "windowfocus", "--sync", dialog)
         return dialog
@@ -172,15 +163,18 @@ def test_folder_dialog_cancel_start_folder_and_typed_choice(launch, sandbox):
         wait_until(lambda: not dialog_windows(sandbox), what="the dialog to close")
 
     # The dialog belongs to the main window and keeps it waiting.
-    dialog = open_dialog(first=True)
+    dialog = open_dialog()
     transient = sandbox.run("xprop", "-id", dialog, "WM_TRANSIENT_FOR", "_NET_WM_STATE").stdout
     assert int(transient.split("#")[1].split()[0], 16) == int(app.window_id())
     assert "_NET_WM_STATE_MODAL" in transient
 
-    # Cancelled: nothing is stored.
+    # Cancelled: nothing is stored, and what is typed next goes to the search field.
     app.keys("key", "Escape")
     wait_closed()
-    time.sleep(0.5)
+    seen = len(app.log_messages())
+    app.type_text("afterdialog")
+    wait_until(lambda: searches_since(app, seen, "afterdialog"), what="a search typed after the dialog")
+    assert app.has_focus()
     assert not setting.exists(), "a cancelled dialog must store nothing"
 
     # Accepted at once: the dialog opened in the home folder.
@@ -190,7 +184,7 @@ def test_folder_dialog_cancel_start_folder_and_typed_choice(launch, sandbox):
     wait_until(lambda: setting.exists() and setting.read_text() == str(sandbox.home), what="home stored")
 
     # A folder typed into the location field comes back absolute.
-    open_dialog()
+    open_dialog(folder_chosen=True)
     app.keys("key", "ctrl+l")
     app.type_text(str(chosen))
     app.keys("key", "Return")
@@ -205,7 +199,7 @@ def test_a_home_that_is_a_link_gives_no_dialog(launch, sandbox, tmp_path):
     linked_home.symlink_to(real_home)
     app = start_panel(launch, sandbox, HOME=str(linked_home))
 
-    press_folder_button(app)
+    app.click_folder_button()
     time.sleep(1.5)
     assert not dialog_windows(sandbox)
     assert not sandbox.folder_setting.exists()
@@ -232,3 +226,92 @@ def test_escape_hides_the_window_and_the_next_show_finds_the_page_as_left(launch
     searched = wait_until(lambda: searches_since(app, seen, "again"), what="a search after showing again")
     assert searched[-1] == f'Search called: "again", folder="{chosen}"'
 
+
+
+@pytest.fixture
+def file_opener(sandbox: Sandbox) -> Path:
+    """Makes the stand-in opener the desktop's default application for text files; yields the file of its records."""
+    return sandbox.register_opener("fake-file-opener", ("text/plain",))
+
+
+def test_ctrl_enter_opens_the_file_with_its_default_application_and_hides_the_panel(launch, sandbox, awkward_file,
+                                                                                   file_opener):
+    app = start_panel(launch, sandbox)
+    search(app, "quarkfile", results=1)
+    app.keys("key", "ctrl+Return")
+
+    opened = wait_until(lambda: read_jsonl(file_opener), what="the default application")
+    # GIO hands the file's URI to an application of %U as the local path it stands for.
+    assert opened == [[str(awkward_file)]]
+    app.wait_viewable(False)
+    assert zombie_children(app) == []
+
+
+def test_ctrl_c_copies_the_exact_path_and_says_so_briefly(launch, sandbox, awkward_file):
+    app = start_panel(launch, sandbox)
+    search(app, "quarkfile", results=1)
+    panel_height = app.shape_height()
+
+    def clipboard() -> str:
+        return sandbox.run("xclip", "-o", "-selection", "clipboard", check=False).stdout
+
+    app.keys("key", "ctrl+c")
+    wait_until(lambda: clipboard() == str(awkward_file), what="the path on the clipboard")
+    # "Path copied" adds a line to the panel for about a second.
+    wait_until(lambda: app.shape_height() > panel_height, what="the confirmation")
+    wait_until(lambda: app.shape_height() == panel_height, timeout=5, what="the confirmation to go")
+
+    app.keys("key", "ctrl+shift+c")
+    wait_until(lambda: clipboard() == str(awkward_file.parent), what="the folder on the clipboard")
+
+
+def test_a_name_that_is_not_utf8_is_copied_as_its_bytes_where_the_clipboard_allows(launch, sandbox):
+    folder = sandbox.home / "Documents"
+    folder.mkdir()
+    path = os.fsencode(folder) + b"/quarkbyte\xfe.txt"
+    Path(os.fsdecode(path)).write_text("nothing to see\n")
+    app = start_panel(launch, sandbox)
+    search(app, "quarkbyte", results=1)
+    app.keys("key", "ctrl+c")
+
+    def clipboard(target: str) -> bytes:
+        return subprocess.run(["xclip", "-o", "-selection", "clipboard", "-t", target], env=sandbox.env(),
+                              capture_output=True, timeout=30).stdout
+
+    # Plain bytes where the reader asks for them, UTF-8 text with U+FFFD where it asks for text.
+    wait_until(lambda: clipboard("text/plain") == path, what="the exact bytes on the clipboard")
+    assert clipboard("UTF8_STRING") == path.replace(b"\xfe", "\ufffd".encode())
+
+
+def wait_for_a_line_in_the_panel(app: AppProcess, panel_height: int, name: str):
+    """A message line adds to the panel's height, and stays."""
+    wait_until(lambda: app.shape_height() > panel_height, what="a message line in the panel")
+    app.sandbox.screenshot(name)
+    time.sleep(2)
+    assert app.shape_height() > panel_height
+    assert app.is_viewable()
+
+
+def test_a_reveal_that_reaches_no_file_manager_nor_folder_handler_is_said(launch, sandbox, awkward_file):
+    # Only what GIO needs of the system's data, and no application to open a folder with.
+    data = sandbox.root / "data"
+    data.mkdir()
+    for folder in ("glib-2.0", "mime"):
+        (data / folder).symlink_to(Path("/usr/share") / folder)
+    app = start_panel(launch, sandbox, XDG_DATA_DIRS=str(data))
+    search(app, "quarkfile", results=1)
+    panel_height = app.shape_height()
+    app.keys("key", "Return")
+    wait_for_a_line_in_the_panel(app, panel_height, "reveal-failed")
+
+
+def test_a_folder_that_cannot_be_saved_is_said(launch, sandbox):
+    sandbox.folder_setting.mkdir(parents=True)  # a new setting cannot take its place
+    app = start_panel(launch, sandbox)
+    panel_height = app.shape_height()
+    app.click_folder_button()
+    dialog = wait_until(lambda: dialog_windows(sandbox), what="the folder dialog")[0]
+    sandbox.run("xdotool", "windowfocus", "--sync", dialog)
+    app.keys("key", "alt+s")
+    wait_until(lambda: not dialog_windows(sandbox), what="the dialog to close")
+    wait_for_a_line_in_the_panel(app, panel_height, "save-failed")

@@ -23,7 +23,8 @@ import pytest
 from harness import BUILD, wait_until
 
 PROBE = BUILD / "lintrove-bridge-probe"
-SIX_METHODS = ["HideWindow", "LoadConfig", "OpenInFinder", "SaveConfig", "Search", "SelectFolder"]
+APP_METHODS = ["CopyFolderPath", "CopyPath", "HideWindow", "LoadConfig", "OpenFile", "OpenInFinder", "SaveConfig",
+               "Search", "SelectFolder", "SetPanelShape"]
 
 
 def launch_probe(launch, sandbox, *args: str, **env: str):
@@ -50,8 +51,8 @@ def bridge_calls(app) -> list[tuple[str, list]]:
 def test_page_files_are_served_with_the_bridge_in_place_first(launch, sandbox):
     app = launch_probe(launch, sandbox, "--path", "/#files")
     early = probe_report(app, "early")
-    # The page's first script already sees the table's functions: App's six and the probe's own.
-    assert early == {"methods": sorted(SIX_METHODS + ["ProbeReport"]), "internal": [],
+    # The page's first script already sees the table's functions: App's and the probe's own.
+    assert early == {"methods": sorted(APP_METHODS + ["ProbeReport"]), "internal": [],
                      "handlerVisible": False}
     files = probe_report(app, "files")
     for path in ("/", "/index.html", "/deeper/index.html"):
@@ -72,7 +73,8 @@ def test_each_method_answers_in_its_json_form(launch, sandbox):
     forms = probe_report(app, "forms")
 
     assert forms["HideWindow"] == {"resolved": None}
-    assert forms["OpenInFinder"] == {"resolved": None}
+    # No file manager on the bus and no folder to open instead: the reveal says why it failed.
+    assert forms["OpenInFinder"]["isString"] and forms["OpenInFinder"]["rejected"]
     assert forms["LoadConfigMissing"] == {"resolved": ""}
     assert forms["SaveConfig"] == {"resolved": None}
     assert forms["LoadConfigSaved"] == {"resolved": "/some/folder"}

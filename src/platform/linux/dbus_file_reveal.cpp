@@ -1,6 +1,7 @@
 #include <gio/gio.h>
 
 #include "platform/file_reveal.h"
+#include "platform/linux/glib_await.h"
 
 namespace lintrove {
 namespace {
@@ -12,30 +13,38 @@ constexpr const char* kFileManagerInterface = "org.freedesktop.FileManager1";
 // is waiting, and D-Bus's own default would keep them waiting 25 s.
 constexpr gint kFileManagerTimeoutMs = 2000;
 
-// One reveal in flight: the absolute path, owned until the last callback.
+// One reveal in flight, owned until its outcome is known.
 struct Reveal {
-  gchar* path;
+  gchar* path;  // absolute
+  DesktopDone done;
 };
 
-void finishReveal(Reveal* reveal) {
+void finishReveal(Reveal* reveal, DesktopFailure failure) {
+  reveal->done(std::move(failure));
   g_free(reveal->path);
   delete reveal;
 }
 
-void onFolderLaunched(GObject*, GAsyncResult* result, gpointer) {
+void onFolderLaunched(GObject*, GAsyncResult* result, gpointer data) {
   g_autoptr(GError) error = nullptr;
-  g_app_info_launch_default_for_uri_finish(result, &error);
+  if (g_app_info_launch_default_for_uri_finish(result, &error)) {
+    finishReveal(static_cast<Reveal*>(data), std::nullopt);
+  } else {
+    finishReveal(static_cast<Reveal*>(data), error->message);
+  }
 }
 
 // Without a file manager on the bus, the folder holding the file is the next
 // best thing. GIO starts the handler itself (no shell, children reaped).
 void openParentFolder(Reveal* reveal) {
   g_autofree gchar* folder = g_path_get_dirname(reveal->path);
-  g_autofree gchar* uri = g_filename_to_uri(folder, nullptr, nullptr);
-  if (uri != nullptr) {
-    g_app_info_launch_default_for_uri_async(uri, nullptr, nullptr, onFolderLaunched, nullptr);
+  g_autoptr(GError) error = nullptr;
+  g_autofree gchar* uri = g_filename_to_uri(folder, nullptr, &error);
+  if (uri == nullptr) {
+    finishReveal(reveal, error->message);
+    return;
   }
-  finishReveal(reveal);
+  g_app_info_launch_default_for_uri_async(uri, nullptr, nullptr, onFolderLaunched, reveal);
 }
 
 void onShowItemsAnswered(GObject* source, GAsyncResult* result, gpointer data) {
@@ -46,7 +55,7 @@ void onShowItemsAnswered(GObject* source, GAsyncResult* result, gpointer data) {
   if (reply == nullptr) {
     openParentFolder(reveal);
   } else {
-    finishReveal(reveal);
+    finishReveal(reveal, std::nullopt);
   }
 }
 
@@ -65,21 +74,17 @@ void onSessionBus(GObject*, GAsyncResult* result, gpointer data) {
                          onShowItemsAnswered, reveal);
 }
 
-gboolean startReveal(gpointer data) {
-  g_bus_get(G_BUS_TYPE_SESSION, nullptr, onSessionBus, data);
-  return G_SOURCE_REMOVE;
-}
-
 }  // namespace
 
-void revealInFileManager(const std::string& path) {
-  if (path.empty()) return;
+std::optional<std::string> revealInFileManager(const std::string& path) {
+  if (path.empty()) return "the file has no path";
   // A relative path is taken from the working folder; as a URI it can never
   // be mistaken for an option, whatever it begins with.
-  auto* reveal = new Reveal{g_canonicalize_filename(path.c_str(), nullptr)};
-  // Callers run on threads without a main loop; the async D-Bus and launch
-  // work belongs to the main loop's context.
-  g_main_context_invoke(nullptr, startReveal, reveal);
+  g_autofree gchar* absolute = g_canonicalize_filename(path.c_str(), nullptr);
+  return awaitOnMainLoop([&absolute](DesktopDone done) {
+    g_bus_get(G_BUS_TYPE_SESSION, nullptr, onSessionBus,
+              new Reveal{g_strdup(absolute), std::move(done)});
+  });
 }
 
 }  // namespace lintrove

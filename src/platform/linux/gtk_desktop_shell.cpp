@@ -78,7 +78,7 @@ std::optional<std::string> runDesktopShell(const ShellOptions& options) {
   installShellShortcuts(window, view);
   quitMainLoopOnSignals();
 
-  auto* context = new GtkWindowContext(*queue, window, GTK_WIDGET(view));
+  auto* context = new GtkWindowContext(*queue, window, view);
   g_signal_connect(view, "load-changed", G_CALLBACK(releaseShowWhenLoaded), context);
   if (!options.window.startHidden) context->show();
   if (options.startup) std::thread(options.startup, context).detach();

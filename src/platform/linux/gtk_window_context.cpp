@@ -11,9 +11,8 @@
 
 namespace lintrove {
 
-GtkWindowContext::GtkWindowContext(MainThreadQueue& queue, GtkWindow* window,
-                                   GtkWidget* focusTarget)
-    : queue_(queue), window_(window), focusTarget_(focusTarget) {
+GtkWindowContext::GtkWindowContext(MainThreadQueue& queue, GtkWindow* window, WebKitWebView* view)
+    : queue_(queue), window_(window), focusTarget_(GTK_WIDGET(view)), shape_(window, view) {
   g_signal_connect(window_, "map-event", G_CALLBACK(&GtkWindowContext::onMapped), this);
 }
 
@@ -61,6 +60,10 @@ void GtkWindowContext::keepOnTop(bool on) {
   queue_.post([this, on] { gtk_window_set_keep_above(window_, on); });
 }
 
+void GtkWindowContext::setPanelShape(int height, int cornerRadius) {
+  queue_.post([this, height, cornerRadius] { shape_.set(height, cornerRadius); });
+}
+
 gboolean GtkWindowContext::onMapped(GtkWidget*, GdkEvent*, gpointer self) {
   auto* context = static_cast<GtkWindowContext*>(self);
   if (context->focusWhenMapped_) {
@@ -98,8 +101,15 @@ std::string GtkWindowContext::chooseFolder(const std::string& title,
   auto chosen = std::make_shared<std::promise<std::string>>();
   std::future<std::string> answer = chosen->get_future();
   queue_.post([this, title, startFolder, chosen] {
-    showFolderDialog(window_, title, startFolder,
-                     [chosen](std::string folder) { chosen->set_value(std::move(folder)); });
+    showFolderDialog(window_, title, startFolder, [this, chosen](std::string folder) {
+      // Without a window manager the focus would fall to the desktop as the
+      // dialog goes, and typing, Escape and the chord would all miss the panel.
+      // Taken back once the dialog has gone, whatever the answer.
+      queue_.post([this] {
+        if (gtk_widget_get_mapped(GTK_WIDGET(window_))) focusNow();
+      });
+      chosen->set_value(std::move(folder));
+    });
   });
   return answer.get();
 }

@@ -2,22 +2,26 @@
 // The window context handed to App: window operations from any thread, carried
 // out on the main thread in the order in which they were asked for.
 #include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 
 #include <mutex>
 #include <string>
 
 #include "platform/linux/gtk_main_queue.h"
+#include "platform/linux/gtk_panel_shape.h"
 #include "platform/window_shell.h"
 
 namespace lintrove {
 
 class GtkWindowContext final : public WindowContext {
  public:
-  GtkWindowContext(MainThreadQueue& queue, GtkWindow* window, GtkWidget* focusTarget);
+  // `view` fills the window and takes the keyboard focus.
+  GtkWindowContext(MainThreadQueue& queue, GtkWindow* window, WebKitWebView* view);
 
   void show() override;
   void hide() override;
   void keepOnTop(bool on) override;
+  void setPanelShape(int height, int cornerRadius) override;
   std::string chooseFolder(const std::string& title, const std::string& startFolder) override;
 
   // The page has loaded (main thread). Until then a show waits, so that the
@@ -32,6 +36,7 @@ class GtkWindowContext final : public WindowContext {
   MainThreadQueue& queue_;
   GtkWindow* window_;
   GtkWidget* focusTarget_;
+  PanelShape shape_;
   // Main thread only.
   bool focusWhenMapped_ = false;
   bool pageLoaded_ = false;

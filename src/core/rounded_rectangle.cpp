@@ -1,0 +1,25 @@
+#include "core/rounded_rectangle.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace lintrove {
+
+std::vector<PixelSpan> roundedRectangleSpans(int width, int height, int radius) {
+  if (width <= 0 || height <= 0) return {};
+  radius = std::clamp(radius, 0, std::min(width, height) / 2);
+  std::vector<PixelSpan> spans;
+  if (height > 2 * radius) spans.push_back({0, radius, width, height - 2 * radius});
+  for (int row = 0; row < radius; ++row) {
+    // The arc's inset at the height of this row's pixel centres; a pixel is in
+    // when its centre is, hence the rounding up from the half pixel.
+    const double rise = radius - (row + 0.5);
+    const double arcInset = radius - std::sqrt(double(radius) * radius - rise * rise);
+    const int inset = static_cast<int>(std::ceil(arcInset - 0.5));
+    spans.push_back({inset, row, width - 2 * inset, 1});
+    spans.push_back({inset, height - 1 - row, width - 2 * inset, 1});
+  }
+  return spans;
+}
+
+}  // namespace lintrove
