@@ -2,11 +2,13 @@
 // The application object: its exported methods (UpperCamelCase) are what the
 // page can call through the bridge; the rest run start-up and global activation.
 #include <atomic>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
 #include <vector>
 
+#include "core/name_index.h"
 #include "core/search.h"
 #include "platform/window_shell.h"
 
@@ -41,8 +43,14 @@ class App {
  private:
   void ensureAccessibility();
   void registerHotkey();
+  // Starts the name index on the folders that searches will cover.
+  void startNameIndex();
+  // The folders a search of `folder` ("" for the default ones) covers.
+  static std::vector<std::string> foldersOf(const std::string& folder);
 
   std::string searchTool_;  // set once, before any search
+  // Set once, before any search; null when the system lets no folder be watched.
+  std::unique_ptr<NameIndex> nameIndex_;
   // Written once by startup before the hotkey task starts, read afterwards.
   std::atomic<WindowContext*> ctx_{nullptr};
 };

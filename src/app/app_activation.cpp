@@ -29,6 +29,8 @@ void App::registerHotkey() {
     WindowContext* ctx = ctx_.load();
     ctx->show();
     ctx->keepOnTop(true);
+    // Folders the index could not watch are checked while the user types.
+    if (nameIndex_) nameIndex_->windowShown();
   });
   log("registerHotkey: calling hook.Start()");
   std::shared_ptr<KeyEventStream> events = hook->start();

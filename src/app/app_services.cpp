@@ -53,6 +53,8 @@ std::string App::SelectFolder() {
 }
 
 std::optional<std::string> App::SaveConfig(const std::string& folder) {
+  // The page searches this folder from now on, saved or not.
+  if (nameIndex_) nameIndex_->follow(foldersOf(folder));
   return saveFolderSetting(folderSettingPath(), folder);
 }
 

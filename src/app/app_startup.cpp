@@ -11,6 +11,7 @@ namespace lintrove {
 App::App() {
   setDebugLogFile(debugLogPath());
   searchTool_ = locateSearchTool(executablePath(), [](std::string_view line) { log(line); });
+  startNameIndex();
 }
 
 void App::startup(WindowContext* ctx) {

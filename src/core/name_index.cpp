@@ -30,6 +30,7 @@ NameIndex::~NameIndex() {
 void NameIndex::follow(std::vector<std::string> folders) {
   {
     std::lock_guard lock(mutex_);
+    if (folders == followed_) return;
     followed_ = folders;
     toFollow_ = std::move(folders);
     current_ = false;

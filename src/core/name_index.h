@@ -46,7 +46,8 @@ class NameIndex {
   ~NameIndex();
 
   // Lists `folders` in the background and follows them from then on, in
-  // place of the folders followed before.
+  // place of the folders followed before; the folders it follows already it
+  // simply goes on following.
   void follow(std::vector<std::string> folders);
 
   // Appends, a NUL after each, the paths of the files under `folders` whose

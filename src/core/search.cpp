@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <future>
+#include <memory>
 
 #include "core/log_format.h"
 #include "core/path_rules.h"
@@ -113,6 +114,13 @@ void collectNameHits(std::string_view output, std::string_view loweredQuery,
   hits.finish();
 }
 
+// For a listing that holds the name hits only, as the index gives them.
+void collectListedHits(std::string_view output, ReportedPaths& reported, SearchResults& results) {
+  LaggedHits hits(reported, results);
+  forEachListedPath(output, [&](std::string_view path) { hits.add(path, {}); });
+  hits.finish();
+}
+
 // Each match is the path, NUL, the line number, ":", the line's text and a
 // line feed. The path runs up to its NUL, line feeds included; the text up to
 // the next line feed, which a line's text cannot hold.
@@ -162,7 +170,7 @@ SearchAnswer stoppedSearch(std::string_view query, const SearchContext& context)
 }  // namespace
 
 SearchAnswer Search(std::string_view query, std::string_view folder, const SearchContext& context,
-                    std::stop_token stop) {
+                    std::stop_token stop, const NameHitsFound& nameHitsFound) {
   context.log("Search called: " + quote(query));
   if (trimSpace(query).empty()) return SearchResults{};
 
@@ -180,11 +188,28 @@ SearchAnswer Search(std::string_view query, std::string_view folder, const Searc
 
   SearchResults results;
 
-  ChildRun names = context.runChild(tool, fileNameArguments(folders), stop);
-  context.log(passSummary("pass1", names));
-  if (names.stopped()) return stoppedSearch(query, context);
-  // Only the tool's complaints: the listing itself runs to megabytes.
-  if (names.failure) context.log("pass1 output: " + clipped(names.err.view(), kDiagnosticsLimit));
+  // The file-name pass: from the index where it can answer, else the tool's listing.
+  CapturedOutput nameOutput;
+  bool namesFiltered = false;
+  if (context.indexedNames) {
+    auto found = std::make_shared<std::string>();
+    if (context.indexedNames(folders, loweredQuery, *found)) {
+      context.log("pass1 from the name index: outLen=" + std::to_string(found->size()));
+      nameOutput = CapturedOutput(*found, found);
+      namesFiltered = true;
+    }
+  }
+  if (!namesFiltered) {
+    ChildRun names = context.runChild(tool, fileNameArguments(folders), stop);
+    context.log(passSummary("pass1", names));
+    if (names.stopped()) return stoppedSearch(query, context);
+    // Only the tool's complaints: the listing itself runs to megabytes.
+    if (names.failure) {
+      context.log("pass1 output: " + clipped(names.err.view(), kDiagnosticsLimit));
+    }
+    nameOutput = std::move(names.out);
+  }
+  if (stop.stop_requested()) return stoppedSearch(query, context);
   // The content pass starts once the file-name pass has ended, and runs while
   // the file names are filtered here. Should no thread be available it runs
   // at get() instead, still after the file-name pass.
@@ -195,17 +220,22 @@ SearchAnswer Search(std::string_view query, std::string_view folder, const Searc
   // Every name hit is one path of the listing; reserving for all of them keeps
   // the list from being moved while it grows, and untouched room costs nothing.
   std::size_t listed = 0;
-  forEachListedPath(names.out.view(), [&listed](std::string_view) { ++listed; });
+  forEachListedPath(nameOutput.view(), [&listed](std::string_view) { ++listed; });
   results.reserve(listed + 64);
   ReportedPaths reported(results, listed + 64);
-  collectNameHits(names.out.view(), loweredQuery, reported, results);
+  if (namesFiltered) {
+    collectListedHits(nameOutput.view(), reported, results);
+  } else {
+    collectNameHits(nameOutput.view(), loweredQuery, reported, results);
+  }
+  if (nameHitsFound && !results.empty() && !stop.stop_requested()) nameHitsFound(results);
 
   ChildRun contents = contentRun.get();
   context.log(passSummary("pass2", contents));
   if (contents.stopped()) return stoppedSearch(query, context);
   collectContentHits(contents.out.view(), reported, results);
   // The records view both outputs.
-  results.holdOutput(std::move(names.out));
+  results.holdOutput(std::move(nameOutput));
   results.holdOutput(std::move(contents.out));
 
   context.log("Search done: " + std::to_string(results.size()) + " results");

@@ -5,6 +5,14 @@
 //   find TEXT  the files whose lower-cased name contains TEXT lower-cased
 //   show       what the window's showing does (unwatched folders are checked)
 //   stats      the index's counts as one JSON line
+//   search TEXT       a search of the folders with its names from the index
+//   search-tool TEXT  the same with the search tool's own file-name pass
+//   type index|tool stop|keep PAUSE TEXT
+//              a search for each beginning of TEXT, PAUSE ms apart, each
+//              on its own thread; "stop" stops the one before as it starts
+// A search answers one JSON line with its times in ms: "names" when its name
+// hits were known (0 when there were none), "total" for the whole answer; a
+// typing answers one line with "lastKeyToAnswer".
 // A list is "LIST <bytes>\n" and the paths, a NUL after each; "STALE\n" when
 // the index is not current within ten seconds. Log lines go to standard error.
 #include <unistd.h>
@@ -13,11 +21,14 @@
 #include <cstdio>
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/name_index.h"
 #include "core/path_rules.h"
+#include "core/search.h"
 #include "core/unicode_text.h"
 #include "platform/child_process.h"
 #include "platform/folder_watch.h"
@@ -39,6 +50,54 @@ void answerList(Read read) {
     std::this_thread::sleep_for(20ms);
   }
   std::cout << "LIST " << paths.size() << "\n" << paths << std::flush;
+}
+
+double msSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+      .count();
+}
+
+struct Timed {
+  double names = 0;
+  double total = 0;
+  std::size_t records = 0;
+  std::size_t nameHits = 0;
+};
+
+Timed timedSearch(const std::string& query, const lintrove::SearchContext& context,
+                  std::stop_token stop = {}) {
+  Timed timed;
+  const auto start = std::chrono::steady_clock::now();
+  const lintrove::SearchAnswer answer =
+      lintrove::Search(query, "", context, stop, [&](const lintrove::SearchResults& hits) {
+        timed.names = msSince(start);
+        timed.nameHits = hits.size();
+      });
+  timed.total = msSince(start);
+  timed.records = answer ? answer->size() : 0;
+  return timed;
+}
+
+double typeQuery(const std::string& text, std::chrono::milliseconds pause, bool stopOlder,
+                 const lintrove::SearchContext& context) {
+  std::vector<std::jthread> searches;
+  std::vector<std::stop_source> stops;
+  std::chrono::steady_clock::time_point lastKey;
+  double lastAnswered = 0;
+  for (std::size_t length = 1; length <= text.size(); ++length) {
+    if (length > 1) std::this_thread::sleep_for(pause);
+    if (stopOlder && !stops.empty()) stops.back().request_stop();
+    stops.emplace_back();
+    lastKey = std::chrono::steady_clock::now();
+    const bool last = length == text.size();
+    searches.emplace_back(
+        [&, query = text.substr(0, length), stop = stops.back().get_token(), last] {
+          timedSearch(query, context, stop);
+          if (last) lastAnswered = msSince(lastKey);
+        });
+  }
+  searches.clear();
+  return lastAnswered;
 }
 
 }  // namespace
@@ -71,6 +130,17 @@ int main(int argc, char** argv) {
   if (!whyNotFanotify.empty()) std::cerr << whyNotFanotify << std::endl;
   index.follow(folders);
 
+  lintrove::SearchContext toolSearch;
+  toolSearch.toolPath = options.toolPath;
+  toolSearch.defaultFolders = folders;
+  toolSearch.runChild = lintrove::runChild;
+  toolSearch.log = options.log;
+  lintrove::SearchContext indexedSearch = toolSearch;
+  indexedSearch.indexedNames = [&](const std::vector<std::string>& asked, std::string_view query,
+                                   std::string& out) {
+    return index.findNames(asked, query, 300ms, out);
+  };
+
   std::string line;
   while (std::getline(std::cin, line)) {
     if (line == "list") {
@@ -79,6 +149,24 @@ int main(int argc, char** argv) {
       std::string query;
       lintrove::toLowerInto(line.substr(5), query);
       answerList([&](std::string& out) { return index.findNames(folders, query, 2s, out); });
+    } else if (line.starts_with("search ") || line.starts_with("search-tool ")) {
+      const bool tool = line.starts_with("search-tool ");
+      const Timed timed =
+          timedSearch(line.substr(line.find(' ') + 1), tool ? toolSearch : indexedSearch);
+      std::cout << nlohmann::json{{"names", timed.names},
+                                  {"total", timed.total},
+                                  {"records", timed.records},
+                                  {"nameHits", timed.nameHits}}
+                << std::endl;
+    } else if (line.starts_with("type ")) {
+      std::istringstream words(line.substr(5));
+      std::string source, stopping, text;
+      long pause = 0;
+      words >> source >> stopping >> pause >> text;
+      const double lastKeyToAnswer =
+          typeQuery(text, std::chrono::milliseconds(pause), stopping == "stop",
+                    source == "tool" ? toolSearch : indexedSearch);
+      std::cout << nlohmann::json{{"lastKeyToAnswer", lastKeyToAnswer}} << std::endl;
     } else if (line == "show") {
       index.windowShown();
       std::cout << "OK\n" << std::flush;

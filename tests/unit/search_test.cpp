@@ -365,5 +365,76 @@ TEST_F(SearchWithFakeTool, FolderThatIsNoDirectoryIsNeverSearched) {
             "--files\n--glob\n!**/node_modules\n--null\n--\n/h/Documents\n");
 }
 
+// Where the index can answer, its name hits stand in for the tool's listing;
+// where it cannot, the tool lists the names as if there were no index.
+TEST_F(SearchWithFakeTool, NamePassComesFromTheIndexOnlyWhenItAnswers) {
+  using namespace std::string_literals;
+  play("names.out", "/h/listed-config.txt\0/h/other.txt\0"s);
+  play("content.out", "/h/indexed-config.txt\0"s + "1:config\n" + "/h/b.txt\0"s + "2:config\n");
+  struct Case {
+    bool indexAnswers;
+    std::vector<std::string> paths;  // in order
+    std::string namePassLine;
+  };
+  const std::vector<Case> cases = {
+      {true, {"/h/indexed-config.txt", "/h/b.txt"}, "pass1 from the name index: outLen=22"},
+      {false,
+       {"/h/listed-config.txt", "/h/indexed-config.txt", "/h/b.txt"},
+       "pass1 err=<nil> outLen=34"},
+  };
+  for (const Case& c : cases) {
+    fs::remove(toolDir() / "names.args");
+    logLines.clear();
+    std::vector<std::string> askedFolders;
+    std::string askedQuery;
+    context.indexedNames = [&](const std::vector<std::string>& folders,
+                               std::string_view loweredQuery, std::string& out) {
+      askedFolders = folders;
+      askedQuery = loweredQuery;
+      if (c.indexAnswers) out += "/h/indexed-config.txt\0"s;
+      return c.indexAnswers;
+    };
+    const SearchAnswer answer = Search("ConFig", "", context);
+    ASSERT_TRUE(answer.has_value());
+    std::vector<std::string> paths;
+    for (const SearchResult& result : *answer) paths.emplace_back(result.Path);
+    EXPECT_EQ(paths, c.paths) << c.indexAnswers;
+    EXPECT_EQ(answer->front().Snippet, "") << "a name hit stays a name hit";
+    EXPECT_EQ(askedFolders, context.defaultFolders);
+    EXPECT_EQ(askedQuery, "config");
+    EXPECT_EQ(fs::exists(toolDir() / "names.args"), !c.indexAnswers);
+    EXPECT_TRUE(containsLine(logLines, c.namePassLine)) << c.indexAnswers;
+    EXPECT_EQ(logLines.back(), "Search done: " + std::to_string(c.paths.size()) + " results");
+  }
+}
+
+// The name hits are handed on while the content pass still runs: here it
+// never ends, and the search is stopped once they have been heard of.
+TEST_F(SearchWithFakeTool, NameHitsAreHeardOfBeforeTheContentPassEnds) {
+  using namespace std::string_literals;
+  play("names.out", "/h/a-config.txt\0/h/other.txt\0/h/b-config.txt\0"s);
+  play("content.hang", "");
+  std::stop_source stop;
+  std::vector<std::string> heard;
+  const SearchAnswer answer =
+      Search("config", "/h", context, stop.get_token(), [&](const SearchResults& nameHits) {
+        for (const SearchResult& hit : nameHits) heard.emplace_back(hit.Path);
+        stop.request_stop();
+      });
+  EXPECT_EQ(answer, std::nullopt);
+  EXPECT_EQ(heard, (std::vector<std::string>{"/h/a-config.txt", "/h/b-config.txt"}));
+  EXPECT_EQ(logLines.back(), "Search stopped: \"config\"");
+
+  // No name hit: nothing to hear of; the answer is the content pass's.
+  fs::remove(toolDir() / "content.hang");
+  play("content.out", "/h/other.txt\0"s + "1:zz\n");
+  bool called = false;
+  const SearchAnswer other =
+      Search("zz", "/h", context, {}, [&](const SearchResults&) { called = true; });
+  ASSERT_TRUE(other.has_value());
+  EXPECT_EQ(other->size(), 1u);
+  EXPECT_FALSE(called);
+}
+
 }  // namespace
 }  // namespace lintrove

@@ -126,6 +126,18 @@ const scenarios = {
   },
 };
 
+// The same searches one after another for a while, each answer reported: the
+// first ones may come while the name index is still being built.
+scenarios.searches = async () => {
+  for (let round = 0; round < 40; round++) {
+    for (const query of ['report', 'E']) {
+      report('searched', { query, answer: (await outcome(App.Search(query, ''))).resolved });
+    }
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  report('searches-done', {});
+};
+
 const name = location.hash.slice(1);
 if (scenarios[name]) {
   scenarios[name]().catch((error) => report('error', String(error)));

@@ -1,0 +1,34 @@
+#include <system_error>
+
+#include "app/app.h"
+#include "core/log.h"
+#include "platform/child_process.h"
+#include "platform/folder_watch.h"
+#include "platform/home.h"
+
+namespace lintrove {
+
+std::vector<std::string> App::foldersOf(const std::string& folder) {
+  return folder.empty() ? defaultSearchFolders() : std::vector<std::string>{folder};
+}
+
+void App::startNameIndex() {
+  std::string whyNotFanotify;
+  std::unique_ptr<FolderWatcher> watcher;
+  try {
+    watcher = makeFolderWatcher(WatchMechanism::Best, whyNotFanotify);
+  } catch (const std::system_error& error) {
+    log(std::string("index fell back: no folder can be watched (") + error.what() +
+        "), so the search tool lists every search's names");
+    return;
+  }
+  if (!whyNotFanotify.empty()) log("index watches with inotify: " + whyNotFanotify);
+  NameIndexOptions options;
+  options.toolPath = searchTool_;
+  options.runChild = runChild;
+  nameIndex_ = std::make_unique<NameIndex>(std::move(watcher), std::move(options));
+  // The folder the user chose last time is the one the page searches.
+  nameIndex_->follow(foldersOf(LoadConfig()));
+}
+
+}  // namespace lintrove

@@ -1,0 +1,62 @@
+"""A search whose names come from the name index answers exactly what the search tool's own passes
+answer (lintrove-search, which has no index)."""
+
+from __future__ import annotations
+
+import json
+import re
+import subprocess
+
+from harness import BUILD, debug_log_of
+from test_shell import launch_probe, probe_reports
+
+CLI = BUILD / "lintrove-search"
+
+
+def write(path, text="x\n"):
+    path.parent.mkdir(parents=True, exist_ok=True)
+    path.write_text(text)
+
+
+def records(answer) -> set[tuple[str, str]]:
+    return {(record["path"], record.get("snippet", "")) for record in answer or []}
+
+
+def test_answers_from_the_index_equal_the_search_tools(launch, sandbox):
+    home = sandbox.home
+    for relative, text in {
+        "Documents/Report.txt": "q3\n",
+        "Documents/reports/annual REPORT.md": "figures\n",
+        "Documents/notes/plan.md": "see the report\n",
+        "Documents/node_modules/report.js": "report\n",
+        "Documents/.hidden-report": "report\n",
+        "Documents/repo/.gitignore": "build/\n",
+        "Documents/repo/.git/HEAD": "ref: refs/heads/main\n",
+        "Documents/repo/build/report.o": "report\n",
+        "Documents/repo/src/reporter.c": "int main;\n",
+        "Downloads/r\u00e9port-\u00c9t\u00e9.pdf": "pdf\n",
+        "Downloads/Reporting.tar": "tar\n",
+        "Desktop/todo.txt": "write the Report\n",
+    }.items():
+        write(home / relative, text)
+
+    expected = {}
+    for query in ("report", "E"):
+        done = subprocess.run([str(CLI), query], env=sandbox.env(), capture_output=True, timeout=60, check=True)
+        expected[query] = records(json.loads(done.stdout))
+    assert (f"{home}/Documents/Report.txt", "") in expected["report"]
+    debug_log_of(sandbox.env()).unlink()  # the lines below are the app's
+
+    app = launch_probe(launch, sandbox, "--path", "/#searches")
+    probe_reports(app, "searches-done", timeout=90)
+    searched = probe_reports(app, "searched")
+    for report in searched:
+        assert records(report["answer"]) == expected[report["query"]], report["query"]
+
+    # Each search's lines follow one another: the scenario waits for one answer before the next call.
+    log = debug_log_of(sandbox.env()).read_text(errors="replace")
+    passes = re.findall(r"^.*?(pass1 from the name index|pass1 err=)", log, re.M)
+    assert len(passes) == len(searched)
+    assert "pass1 from the name index" in passes
+    # Ignored, hidden and node_modules files are not among them.
+    assert re.search(r"^.*index built: 7 files, \d+ ms", log, re.M)

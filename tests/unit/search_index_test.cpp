@@ -1,0 +1,92 @@
+// A search whose file-name pass the name index serves gives the records the
+// search tool's own pass gives.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <thread>
+#include <utility>
+
+#include "core/name_index.h"
+#include "core/search.h"
+#include "platform/child_process.h"
+#include "scratch_dir.h"
+
+namespace lintrove {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ScratchDir;
+
+using Records = std::set<std::pair<std::string, std::string>>;  // path, snippet
+
+Records recordsOf(const SearchAnswer& answer) {
+  Records records;
+  if (answer) {
+    for (const SearchResult& result : *answer) records.emplace(result.Path, result.Snippet);
+  }
+  return records;
+}
+
+TEST(SearchFromTheIndex, GivesTheToolsRecordsForEveryKindOfName) {
+  ScratchDir scratch;
+  for (const char* name : {
+           "Config.TXT",
+           "my config.md",
+           "\xc3\x84rger-\xc3\xa4rger.txt",  // Ärger-ärger
+           "STRASSE und stra\xc3\x9fe.txt",  // ß, which lower-cases to itself
+           "\xc4\xb0stanbul.txt",            // İ, which lower-cases to two code points
+           "\xc7\x85ungla.txt",              // ǅ, a title-case letter
+           "caf\xe9-latin1.txt",             // not UTF-8
+           "two\nlines config.txt",
+           "sub/CONFIG/inner.txt",  // a folder's name is no file's name
+           "sub/deeper/notes-Config.log",
+           "node_modules/config.js",
+           ".hidden-config",
+           "ignored/config.txt",
+       }) {
+    scratch.write(std::string("tree/") + name, "text with config and \xc3\x84 inside\n");
+  }
+  scratch.write("tree/.ignore", "ignored/\n");
+  const std::vector<std::string> folders = {scratch / "tree"};
+
+  NameIndexOptions options;
+  options.toolPath = LINTROVE_RG_PATH;
+  options.runChild = runChild;
+  options.log = [](std::string_view) {};
+  std::string whyNotFanotify;
+  NameIndex index(makeFolderWatcher(WatchMechanism::Inotify, whyNotFanotify), options);
+  index.follow(folders);
+
+  std::vector<std::string> lines;
+  SearchContext plain;
+  plain.toolPath = LINTROVE_RG_PATH;
+  plain.runChild = runChild;
+  plain.log = [&lines](std::string_view line) { lines.emplace_back(line); };
+  SearchContext indexed = plain;
+  indexed.indexedNames = [&](const std::vector<std::string>& asked, std::string_view query,
+                             std::string& out) { return index.findNames(asked, query, 2s, out); };
+  // Built within a few seconds.
+  std::string all;
+  for (int tries = 0; tries < 250 && !index.listAll(folders, 2s, all); ++tries) {
+    std::this_thread::sleep_for(20ms);
+  }
+  ASSERT_FALSE(all.empty());
+
+  for (const char* query : {"config", "CONFIG", "\xc3\x84rger", "\xc3\xa4RGER", "stra\xc3\x9f",
+                            "strasse", "i\xcc\x87stanbul", "\xc4\xb0stanbul", "\xc7\x86un",
+                            "caf\xe9", "caf", "o\nl", "es c", ".txt", "inner", "e", "zzz"}) {
+    lines.clear();
+    const Records fromIndex = recordsOf(Search(query, folders[0], indexed));
+    ASSERT_NE(std::find_if(lines.begin(), lines.end(),
+                           [](const std::string& line) {
+                             return line.starts_with("pass1 from the name index");
+                           }),
+              lines.end())
+        << query;
+    EXPECT_EQ(fromIndex, recordsOf(Search(query, folders[0], plain))) << query;
+  }
+}
+
+}  // namespace
+}  // namespace lintrove
