@@ -46,6 +46,9 @@ export LINTROVE_BUILD="$build"
   echo "== 4b. bridge alone (test probe): native answer to promise, longest frame gap"
   "$python" "$root/bench/bridge/run_bench.py" --rounds 3 || echo "(this benchmark failed with status $?)"
   echo
+  echo "== the name index: names from the index against ripgrep's listing"
+  timeout 1200 "$python" "$root/bench/index/run.py" "$build" "$corpus" || echo "(this benchmark failed with status $?)"
+  echo
   echo "== chord to window mapped"
   "$python" "$root/bench/hotkey/run_bench.py" --rounds 20 || echo "(this benchmark failed with status $?)"
   echo

@@ -16,7 +16,8 @@ as without an index ("tool"). Rounds alternate which form goes first. Reported p
   thread: last key to the final answer, today's way (the tool lists names, older searches run on)
   against the index's (older searches stopped);
 - the host's processor time while idle with the index watching;
-- freshness: a file created is looked for at once by the next search.
+- freshness: a file created is looked for at once by the next search, whose name hits the index
+  gives only once it has taken in every change noticed before the call.
 
 Every wait has a deadline; a host that stops answering ends the run with an error.
 """
@@ -159,14 +160,13 @@ def bench_corpus(build: Path, home: Path, args) -> list[str]:
         for n in range(args.fresh):
             name = f"fresh-{os.getpid()}-{n}-qzxv.txt"
             (fresh_folder / name).write_text("fresh\n")
-            start = time.perf_counter()
             answer = probe.ask(f"search {name}")
-            latencies.append((time.perf_counter() - start) * 1000)
+            latencies.append(answer["names"])
             found += answer["nameHits"] == 1
             (fresh_folder / name).unlink()
             time.sleep(0.2)
         lines.append(f"freshness: a file created and searched for at once found {found} of {args.fresh} times; "
-                     f"answer after {median(latencies):.0f} ms (median)")
+                     f"its name hit known {median(latencies):.1f} ms after the call (median)")
         relisted = len(re.findall(r"index re-listed", probe.log()))
         fell_back = len(re.findall(r"index fell back", probe.log()))
         lines.append(f"log: {relisted} re-listings, {fell_back} fall-backs")
