@@ -1,9 +1,8 @@
 #include "app/app_entry.h"
 
-#include <iostream>
-
 #include "app/app.h"
 #include "app/app_bridge.h"
+#include "app/app_commands.h"
 #include "app/app_window_options.h"
 #include "platform/child_process.h"
 #include "platform/desktop_shell.h"
@@ -14,30 +13,33 @@ namespace lintrove {
 int runApplication(const AppHost& host) {
   addStandardProgramFolders();
 
-  // Never destroyed: bridge and hotkey threads may still be using them while
-  // the process exits.
-  auto& app = *new App();
-  const auto& bridge = *new BridgeTable(host.bridge(makeAppBridge(app)));
+  // Made only in the process that runs the window, and never destroyed: bridge
+  // and hotkey threads may still be using them while the process exits.
+  App*& app = *new App*(nullptr);
 
   ShellOptions options;
   options.window = appWindowOptions();
-  options.bridge = &bridge;
+  if (host.singleInstance) {
+    options.applicationId = kApplicationId;
+    options.commands = appCommands();
+  }
+  options.argc = host.argc;
+  options.argv = host.argv;
+  options.bridge = [&app, host]() -> const BridgeTable& {
+    app = new App();
+    return *new BridgeTable(host.bridge(makeAppBridge(*app)));
+  };
   options.startPath = host.startPath;
   options.applicationVersion = LINTROVE_VERSION;
   options.startup = [&app, afterStartup = host.afterStartup](WindowContext* context) {
-    app.startup(context);
+    app->startup(context);
     if (afterStartup) afterStartup(context);
   };
 
-  const auto error = runDesktopShell(options);
+  const int status = runDesktopShell(options);
   // Searches still running must not leave their tools behind.
   endAllChildren();
-  if (error) {
-    std::cerr << "Error: " << *error << std::endl;
-    // A shell that never started must not look like a clean run to a script.
-    return 1;
-  }
-  return 0;
+  return status;
 }
 
 }  // namespace lintrove

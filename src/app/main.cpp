@@ -1,3 +1,9 @@
 #include "app/app_entry.h"
 
-int main() { return lintrove::runApplication(); }
+int main(int argc, char** argv) {
+  lintrove::AppHost host;
+  host.argc = argc;
+  host.argv = argv;
+  host.singleInstance = true;
+  return lintrove::runApplication(host);
+}

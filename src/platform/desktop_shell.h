@@ -3,8 +3,8 @@
 // page, the bridge from the page to a table of native methods, and the main
 // event loop.
 #include <functional>
-#include <optional>
 #include <string>
+#include <vector>
 
 #include "core/bridge_contract.h"
 #include "platform/window_shell.h"
@@ -25,22 +25,43 @@ struct WindowOptions {
   bool transparent = false;  // window and web view draw no background of their own
 };
 
+// A command-line option that does its work and ends the process instead of
+// running the app, e.g. "--autostart on".
+struct ShellCommand {
+  std::string name;         // long option name, without the dashes
+  std::string description;  // one line for --help
+  std::string argument;     // what its value looks like ("on|off"); empty: it takes none
+  // Does the work with the option's value and gives the exit status.
+  std::function<int(const std::string& value)> run;
+};
+
 // The page shown is the one the build embedded into the executable.
 struct ShellOptions {
   WindowOptions window;
+  // The application's name on the session bus. While one process runs under
+  // it, a later start hands its request (toggle, show, hide, quit) to that one
+  // and exits. Empty: every start runs a window of its own (test hosts).
+  std::string applicationId;
+  // The command line, for the options the shell understands (see --help).
+  int argc = 0;
+  char** argv = nullptr;
+  std::vector<ShellCommand> commands;
   // Named with the application in the web view's user agent ("Lintrove/1.0.0"),
-  // so the services the page asks can tell which version asks.
+  // so the services the page asks can tell which version asks; --version shows it.
   std::string applicationVersion;
-  // The methods the page may call; must outlive the shell.
-  const BridgeTable* bridge = nullptr;
+  // Called once, only in the process that shows the window, before it exists:
+  // the methods the page may call, which must outlive the shell.
+  std::function<const BridgeTable&()> bridge;
   // Called once on a thread of its own after the window exists.
   std::function<void(WindowContext*)> startup;
   // Address path loaded first (test builds load scenario pages by fragment).
   std::string startPath = "/";
 };
 
-// Runs the window until the application quits. Returns the reason when the
-// shell cannot start at all (no display, no page embedded).
-std::optional<std::string> runDesktopShell(const ShellOptions& options);
+// Runs the window until the application quits, or hands the command line's
+// request to the process that already runs it, and gives the exit status: 0
+// after a quit or a request handed over, 1 when the shell cannot start (the
+// reason goes to standard error as "Error: <reason>").
+int runDesktopShell(const ShellOptions& options);
 
 }  // namespace lintrove

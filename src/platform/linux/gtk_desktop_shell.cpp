@@ -1,52 +1,190 @@
 #include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
 
+#include <array>
 #include <iostream>
+#include <optional>
+#include <string>
 #include <thread>
+#include <utility>
 
 #include "platform/desktop_shell.h"
-#include "platform/linux/gtk_main_queue.h"
+#include "platform/linux/gtk_page_window.h"
 #include "platform/linux/gtk_quit_signals.h"
-#include "platform/linux/gtk_shell_window.h"
-#include "platform/linux/gtk_shortcuts.h"
-#include "platform/linux/gtk_window_context.h"
-#include "platform/linux/webkit_bridge_transport.h"
 #include "platform/linux/webkit_page_scheme.h"
-#include "platform/linux/webkit_page_view.h"
 
 namespace lintrove {
 
 namespace {
 
-// The window shows nothing until the page has loaded: a show asked for earlier waits.
-void releaseShowWhenLoaded(WebKitWebView*, WebKitLoadEvent event, gpointer context) {
-  if (event == WEBKIT_LOAD_FINISHED) static_cast<GtkWindowContext*>(context)->pageLoaded();
-}
+// The requests a start can hand to the running process, by option and action name.
+constexpr std::array<const char*, 4> kWindowActions = {"toggle", "show", "hide", "quit"};
 
-gboolean reportLoadFailure(WebKitWebView*, WebKitLoadEvent, char* uri, GError* error, gpointer) {
-  std::cerr << "Could not load " << uri << ": " << error->message << '\n';
-  return FALSE;
-}
+struct Shell {
+  explicit Shell(const ShellOptions& shellOptions) : options(shellOptions) {}
 
-// The page lives for the whole run; should its process die, it is loaded again.
-void reloadAfterWebProcessEnd(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
-                              gpointer) {
-  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
-  std::cerr << "The page's web process "
-            << (reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : "ran out of memory")
-            << "; loading the page again\n";
-  webkit_web_view_reload(view);
-}
+  const ShellOptions& options;
+  GtkApplication* application = nullptr;
+  GtkWindowContext* context = nullptr;
+  // The action this process's own command line asked for, taken by the first
+  // activation; set only while that activation is still to come.
+  std::optional<std::string> ownRequest;
+};
 
 std::string displayName() {
   const char* name = g_getenv("DISPLAY");
   return name != nullptr && *name != '\0' ? name : "(DISPLAY is not set)";
 }
 
+void runWindowAction(Shell& shell, const std::string& name) {
+  if (name == "quit") {
+    g_application_quit(G_APPLICATION(shell.application));
+  } else if (name == "hide") {
+    shell.context->hide();
+  } else if (name == "toggle") {
+    shell.context->toggle();
+  } else if (name == "show") {
+    shell.context->show();
+    shell.context->keepOnTop(shell.options.window.alwaysOnTop);
+  }
+}
+
+void onAction(GSimpleAction* action, GVariant*, gpointer shell) {
+  runWindowAction(*static_cast<Shell*>(shell), g_action_get_name(G_ACTION(action)));
+}
+
+// Only in the process that runs the window, once GTK is up.
+void onStartup(GApplication* application, gpointer data) {
+  auto& shell = *static_cast<Shell*>(data);
+  // Hidden is the window's usual state: the process stays until asked to quit.
+  g_application_hold(application);
+  for (const char* name : kWindowActions) {
+    GSimpleAction* action = g_simple_action_new(name, nullptr);
+    g_signal_connect(action, "activate", G_CALLBACK(onAction), &shell);
+    g_action_map_add_action(G_ACTION_MAP(application), G_ACTION(action));
+    g_object_unref(action);
+  }
+  quitMainLoopOnSignals();
+  shell.context = buildPageWindow(shell.application, shell.options, shell.options.bridge());
+  if (!shell.options.window.startHidden) shell.context->show();
+  if (shell.options.startup) std::thread(shell.options.startup, shell.context).detach();
+}
+
+// Activation asks for the window, from a launcher, a desktop entry or the bus;
+// the first one of a process that started the window itself brings the
+// request of its own command line instead.
+void onActivate(GApplication*, gpointer data) {
+  auto& shell = *static_cast<Shell*>(data);
+  if (shell.ownRequest) {
+    const std::string request = *std::exchange(shell.ownRequest, std::nullopt);
+    if (!request.empty()) runWindowAction(shell, request);
+    return;
+  }
+  runWindowAction(shell, "show");
+}
+
+void onShutdown(GApplication*, gpointer data) {
+  auto& shell = *static_cast<Shell*>(data);
+  for (GList* window = gtk_application_get_windows(shell.application); window != nullptr;) {
+    GList* next = window->next;
+    gtk_widget_destroy(GTK_WIDGET(window->data));
+    window = next;
+  }
+}
+
+// Whether a process of this application runs on the session bus.
+bool applicationRuns(GApplication* application) {
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  if (bus == nullptr) return false;
+  GVariant* reply = g_dbus_connection_call_sync(
+      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+      g_variant_new("(s)", g_application_get_application_id(application)), G_VARIANT_TYPE("(b)"),
+      G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+  g_object_unref(bus);
+  if (reply == nullptr) return false;
+  gboolean owned = FALSE;
+  g_variant_get(reply, "(b)", &owned);
+  g_variant_unref(reply);
+  return owned;
+}
+
+// Runs what the command line asks for that needs no window: the version, a
+// command, or a request handed to the running process. Anything else goes on
+// to start the window here (-1).
+int onLocalOptions(GApplication* application, GVariantDict* values, gpointer data) {
+  auto& shell = *static_cast<Shell*>(data);
+  if (g_variant_dict_contains(values, "version")) {
+    std::cout << g_get_prgname() << ' ' << shell.options.applicationVersion << '\n';
+    return 0;
+  }
+  for (const ShellCommand& command : shell.options.commands) {
+    const char* value = nullptr;
+    if (command.argument.empty()
+            ? g_variant_dict_contains(values, command.name.c_str())
+            : g_variant_dict_lookup(values, command.name.c_str(), "&s", &value)) {
+      return command.run(value != nullptr ? value : "");
+    }
+  }
+  std::string request;
+  for (const char* name : kWindowActions) {
+    if (!g_variant_dict_contains(values, name)) continue;
+    if (!request.empty()) {
+      std::cerr << "Give one of --toggle, --show, --hide and --quit\n";
+      return 1;
+    }
+    request = name;
+  }
+
+  // Registering the process that runs the window starts it, which needs the display.
+  if (!gtk_init_check(nullptr, nullptr)) {
+    std::cerr << "Error: cannot open display " << displayName() << std::endl;
+    return 1;
+  }
+  if (request == "quit" && !applicationRuns(application)) return 0;
+  GError* error = nullptr;
+  if (!g_application_register(application, nullptr, &error)) {
+    std::cerr << "Error: " << error->message << std::endl;
+    g_error_free(error);
+    return 1;
+  }
+  if (g_application_get_is_remote(application)) {
+    // A start while the window runs elsewhere: plain, it toggles the window there.
+    g_action_group_activate_action(G_ACTION_GROUP(application),
+                                   request.empty() ? "toggle" : request.c_str(), nullptr);
+    return 0;
+  }
+  // Started by the bus to serve activations: none of them is this process's own.
+  if (!(g_application_get_flags(application) & G_APPLICATION_IS_SERVICE)) {
+    shell.ownRequest = request;
+  }
+  return -1;
+}
+
+void addOptions(GApplication* application, const ShellOptions& options) {
+  g_application_add_main_option(application, "toggle", 0, G_OPTION_FLAG_NONE, G_OPTION_ARG_NONE,
+                                "Show the window, or hide it when shown", nullptr);
+  g_application_add_main_option(application, "show", 0, G_OPTION_FLAG_NONE, G_OPTION_ARG_NONE,
+                                "Show the window", nullptr);
+  g_application_add_main_option(application, "hide", 0, G_OPTION_FLAG_NONE, G_OPTION_ARG_NONE,
+                                "Hide the window (starting in the background if need be)", nullptr);
+  g_application_add_main_option(application, "quit", 0, G_OPTION_FLAG_NONE, G_OPTION_ARG_NONE,
+                                "End the running instance", nullptr);
+  g_application_add_main_option(application, "version", 0, G_OPTION_FLAG_NONE, G_OPTION_ARG_NONE,
+                                "Show the version and exit", nullptr);
+  for (const ShellCommand& command : options.commands) {
+    g_application_add_main_option(
+        application, command.name.c_str(), 0, G_OPTION_FLAG_NONE,
+        command.argument.empty() ? G_OPTION_ARG_NONE : G_OPTION_ARG_STRING,
+        command.description.c_str(), command.argument.empty() ? nullptr : command.argument.c_str());
+  }
+}
+
 }  // namespace
 
-std::optional<std::string> runDesktopShell(const ShellOptions& options) {
-  if (!PageScheme::pageEmbedded()) return "the executable embeds no page (no index.html)";
+int runDesktopShell(const ShellOptions& options) {
+  if (!PageScheme::pageEmbedded()) {
+    std::cerr << "Error: the executable embeds no page (no index.html)" << std::endl;
+    return 1;
+  }
 
   // The global chord and the focus handling speak X11; under Wayland that is XWayland.
   gdk_set_allowed_backends("x11");
@@ -58,36 +196,24 @@ std::optional<std::string> runDesktopShell(const ShellOptions& options) {
   // when it starts; a value the user has set wins.
   g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
   if (g_get_prgname() == nullptr) g_set_prgname("lintrove");
-  if (!gtk_init_check(nullptr, nullptr)) return "cannot open display " + displayName();
 
-  // These live for the whole process: bridge and hotkey threads may still
-  // hold them while the process exits.
-  auto* queue = new MainThreadQueue();
-  auto* bridge = new BridgeTransport(*options.bridge, *queue, pageOrigin());
-  auto* scheme = new PageScheme();
+  const bool unique = !options.applicationId.empty();
+  Shell shell(options);
+  shell.application =
+      gtk_application_new(unique ? options.applicationId.c_str() : nullptr,
+                          unique ? G_APPLICATION_DEFAULT_FLAGS : G_APPLICATION_NON_UNIQUE);
+  auto* application = G_APPLICATION(shell.application);
+  addOptions(application, options);
+  g_signal_connect(application, "handle-local-options", G_CALLBACK(onLocalOptions), &shell);
+  g_signal_connect(application, "startup", G_CALLBACK(onStartup), &shell);
+  g_signal_connect(application, "activate", G_CALLBACK(onActivate), &shell);
+  g_signal_connect(application, "shutdown", G_CALLBACK(onShutdown), &shell);
 
-  GtkWindow* window = createShellWindow(options.window);
-  WebKitWebView* view = createPageView(options.window.transparent, options.applicationVersion);
-  bridge->attach(webkit_web_view_get_user_content_manager(view), view);
-  scheme->registerWith(webkit_web_view_get_context(view));
-  confinePageView(view, pageOrigin());
-  g_signal_connect(view, "load-failed", G_CALLBACK(reportLoadFailure), nullptr);
-  g_signal_connect(view, "web-process-terminated", G_CALLBACK(reloadAfterWebProcessEnd), nullptr);
-  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
-  gtk_widget_show(GTK_WIDGET(view));
-  installShellShortcuts(window, view);
-  quitMainLoopOnSignals();
-
-  auto* context = new GtkWindowContext(*queue, window, view);
-  g_signal_connect(view, "load-changed", G_CALLBACK(releaseShowWhenLoaded), context);
-  if (!options.window.startHidden) context->show();
-  if (options.startup) std::thread(options.startup, context).detach();
-
-  webkit_web_view_load_uri(view, (pageOrigin() + options.startPath).c_str());
-  gtk_main();
-
-  gtk_widget_destroy(GTK_WIDGET(window));
-  return std::nullopt;
+  char* noArguments[] = {const_cast<char*>("lintrove"), nullptr};
+  const int status = g_application_run(application, options.argv != nullptr ? options.argc : 1,
+                                       options.argv != nullptr ? options.argv : noArguments);
+  g_object_unref(application);
+  return status;
 }
 
 }  // namespace lintrove

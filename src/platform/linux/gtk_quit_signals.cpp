@@ -1,7 +1,7 @@
 #include "platform/linux/gtk_quit_signals.h"
 
+#include <gio/gio.h>
 #include <glib-unix.h>
-#include <gtk/gtk.h>
 
 #include <csignal>
 #include <iostream>
@@ -12,7 +12,7 @@ namespace {
 
 gboolean onQuitSignal(gpointer) {
   std::cerr << "\nCtrl+C detected. Shutting down..." << std::endl;
-  gtk_main_quit();
+  g_application_quit(g_application_get_default());
   return G_SOURCE_CONTINUE;
 }
 

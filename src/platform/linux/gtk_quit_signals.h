@@ -1,5 +1,5 @@
 #pragma once
-// Interrupt and termination signals end the main loop like Ctrl+Q does.
+// Interrupt and termination signals quit the application like Ctrl+Q does.
 namespace lintrove {
 
 void quitMainLoopOnSignals();

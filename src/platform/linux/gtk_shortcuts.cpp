@@ -10,7 +10,7 @@ gboolean onKeyPress(GtkWidget*, GdkEventKey* event, gpointer viewPointer) {
       GdkModifierType(event->state & gtk_accelerator_get_default_mod_mask());
   const guint key = gdk_keyval_to_lower(event->keyval);
   if (modifiers == GDK_CONTROL_MASK && key == GDK_KEY_q) {
-    gtk_main_quit();
+    g_application_quit(g_application_get_default());
     return TRUE;
   }
   if (key == GDK_KEY_z && modifiers == GDK_CONTROL_MASK) {

@@ -56,6 +56,19 @@ void GtkWindowContext::hide() {
   });
 }
 
+void GtkWindowContext::toggle() {
+  queue_.post([this] {
+    if (gtk_widget_get_visible(GTK_WIDGET(window_)) || showWhenLoaded_) {
+      showWhenLoaded_ = false;
+      gtk_widget_hide(GTK_WIDGET(window_));
+    } else if (pageLoaded_) {
+      showNow();
+    } else {
+      showWhenLoaded_ = true;
+    }
+  });
+}
+
 void GtkWindowContext::keepOnTop(bool on) {
   queue_.post([this, on] { gtk_window_set_keep_above(window_, on); });
 }

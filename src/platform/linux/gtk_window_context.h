@@ -20,6 +20,8 @@ class GtkWindowContext final : public WindowContext {
 
   void show() override;
   void hide() override;
+  // Hides the window when it is shown or about to be, shows it otherwise (queued).
+  void toggle();
   void keepOnTop(bool on) override;
   void setPanelShape(int height, int cornerRadius) override;
   std::string chooseFolder(const std::string& title, const std::string& startFolder) override;

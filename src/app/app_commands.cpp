@@ -1,0 +1,7 @@
+#include "app/app_commands.h"
+
+namespace lintrove {
+
+std::vector<ShellCommand> appCommands() { return {}; }
+
+}  // namespace lintrove
