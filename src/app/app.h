@@ -43,6 +43,8 @@ class App {
  private:
   void ensureAccessibility();
   void registerHotkey();
+  // On a Wayland session: the desktop's own global shortcut, or word of what to bind.
+  void bindSessionShortcut();
   // Starts the name index on the folders that searches will cover.
   void startNameIndex();
   // The folders a search of `folder` ("" for the default ones) covers.

@@ -1,11 +1,15 @@
+#include <iostream>
 #include <string>
+#include <string_view>
 
 #include "app/app.h"
+#include "app/app_commands.h"
 #include "core/key_event.h"
 #include "core/log.h"
 #include "core/log_format.h"
 #include "platform/accessibility.h"
 #include "platform/keyboard_hook.h"
+#include "platform/session_shortcut.h"
 
 namespace lintrove {
 
@@ -37,6 +41,26 @@ void App::registerHotkey() {
   log("registerHotkey: hook.Start() done, ch not nil: " + std::string(yesNo(events != nullptr)));
   hook->dispatch(events).wait();
   log("registerHotkey: hook.Process exited (bad)");
+}
+
+void App::bindSessionShortcut() {
+  log("bindSessionShortcut: Wayland session, asking the desktop portal");
+  const SessionShortcut shortcut{kApplicationId, "toggle", "Show Lintrove", "LOGO+SHIFT+f"};
+  const std::string reason = runSessionShortcut(
+      shortcut,
+      [this] {
+        log("SESSION SHORTCUT TRIGGERED");
+        WindowContext* ctx = ctx_.load();
+        ctx->show();
+        ctx->keepOnTop(true);
+      },
+      [](std::string_view line) { log(line); });
+  const std::string advice =
+      "No global shortcut on this Wayland session (" + reason +
+      "): bind a key to `lintrove --toggle` in the desktop's keyboard settings"
+      " (on GNOME: lintrove --bind-gnome-shortcut)";
+  std::cerr << advice << std::endl;
+  log(advice);
 }
 
 }  // namespace lintrove

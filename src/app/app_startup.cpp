@@ -4,6 +4,7 @@
 #include "core/log.h"
 #include "platform/process_info.h"
 #include "platform/search_tool.h"
+#include "platform/session_shortcut.h"
 #include "platform/user_files.h"
 
 namespace lintrove {
@@ -18,7 +19,11 @@ void App::startup(WindowContext* ctx) {
   ctx_.store(ctx);
   log("startup called");
   ensureAccessibility();
-  std::thread([this] { registerHotkey(); }).detach();
+  if (isWaylandSession()) {
+    std::thread([this] { bindSessionShortcut(); }).detach();
+  } else {
+    std::thread([this] { registerHotkey(); }).detach();
+  }
 }
 
 }  // namespace lintrove
