@@ -9,7 +9,8 @@ build_pkgs=(build-essential cmake pkg-config clang-format
   fonts-noto-color-emoji)
 test_pkgs=(libgtest-dev googletest xvfb xauth xdotool x11-utils x11-xkb-utils xclip
   x11-xserver-utils imagemagick picom hsetroot openbox dbus python3 python3-pytest
-  python3-gi gir1.2-glib-2.0 openssl procps hyperfine weston xwayland)
+  python3-gi gir1.2-glib-2.0 openssl procps hyperfine weston xwayland
+  libglib2.0-bin desktop-file-utils)
 
 want=("${build_pkgs[@]}")
 [[ "${1:-}" == "--test" ]] && want+=("${test_pkgs[@]}")

@@ -1,0 +1,58 @@
+#include <glib.h>
+#include <glib/gstdio.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/session_setup.h"
+
+namespace lintrove {
+
+namespace {
+
+std::string autostartFolder() {
+  gchar* folder = g_build_filename(g_get_user_config_dir(), "autostart", nullptr);
+  std::string path(folder);
+  g_free(folder);
+  return path;
+}
+
+}  // namespace
+
+std::string autostartPath(const std::string& fileName) {
+  return autostartFolder() + "/" + fileName;
+}
+
+std::optional<std::string> writeAutostartEntry(const AutostartEntry& entry) {
+  const std::string folder = autostartFolder();
+  if (g_mkdir_with_parents(folder.c_str(), 0700) != 0) {
+    return "cannot make " + folder + ": " + std::strerror(errno);
+  }
+  GKeyFile* file = g_key_file_new();
+  constexpr const char* kGroup = G_KEY_FILE_DESKTOP_GROUP;
+  g_key_file_set_string(file, kGroup, G_KEY_FILE_DESKTOP_KEY_TYPE, "Application");
+  g_key_file_set_string(file, kGroup, G_KEY_FILE_DESKTOP_KEY_NAME, entry.name.c_str());
+  g_key_file_set_string(file, kGroup, G_KEY_FILE_DESKTOP_KEY_COMMENT, entry.comment.c_str());
+  g_key_file_set_string(file, kGroup, G_KEY_FILE_DESKTOP_KEY_ICON, entry.icon.c_str());
+  g_key_file_set_string(file, kGroup, G_KEY_FILE_DESKTOP_KEY_EXEC, entry.exec.c_str());
+  g_key_file_set_boolean(file, kGroup, G_KEY_FILE_DESKTOP_KEY_TERMINAL, FALSE);
+  g_key_file_set_boolean(file, kGroup, G_KEY_FILE_DESKTOP_KEY_NO_DISPLAY, TRUE);
+  g_key_file_set_boolean(file, kGroup, "X-GNOME-Autostart-enabled", TRUE);
+  GError* error = nullptr;
+  const std::string path = autostartPath(entry.fileName);
+  // Written whole or not at all (a temporary file renamed into place).
+  const bool saved = g_key_file_save_to_file(file, path.c_str(), &error);
+  g_key_file_free(file);
+  if (saved) return std::nullopt;
+  std::string reason = error->message;
+  g_error_free(error);
+  return reason;
+}
+
+std::optional<std::string> removeAutostartEntry(const std::string& fileName) {
+  const std::string path = autostartPath(fileName);
+  if (g_remove(path.c_str()) == 0 || errno == ENOENT) return std::nullopt;
+  return "cannot remove " + path + ": " + std::strerror(errno);
+}
+
+}  // namespace lintrove
