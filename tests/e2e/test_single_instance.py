@@ -7,7 +7,7 @@ import subprocess
 
 import pytest
 
-from harness import BUILD, REPO
+from harness import BUILD, REPO, Sandbox, _stop_group, wait_until
 
 APP_ID = "io.github.lintrove.Lintrove"
 
@@ -85,3 +85,36 @@ def test_version_and_help_need_no_display_or_bus(sandbox):
     wrong = subprocess.run([BUILD / "lintrove", "--show", "--hide"], env=env, capture_output=True, text=True,
                            timeout=30)
     assert wrong.returncode == 1 and "--toggle" in wrong.stderr
+
+
+def _shown_windows(sandbox: Sandbox) -> list[str]:
+    found = sandbox.run("xdotool", "search", "--onlyvisible", "--name", "^Lintrove$", check=False).stdout.split()
+    return [window for window in found
+            if "Class: InputOutput" in sandbox.run("xwininfo", "-id", window, check=False).stdout]
+
+
+def _runs(sandbox: Sandbox) -> bool:
+    answer = sandbox.run("gdbus", "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
+                         "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.NameHasOwner", APP_ID).stdout
+    return "true" in answer
+
+
+def test_activation_on_the_bus_starts_it_and_shows_the_window(tmp_path, xserver):
+    """What a menu does with the D-Bus-activatable desktop entry: the bus starts the service, which shows."""
+    sandbox = Sandbox(tmp_path, xserver.display)
+    services = sandbox.home / ".local/share/dbus-1/services"  # a session bus looks here, in $XDG_DATA_HOME
+    services.mkdir(parents=True)
+    (services / f"{APP_ID}.service").write_text(
+        f"[D-BUS Service]\nName={APP_ID}\nExec={BUILD / 'lintrove'} --gapplication-service\n")
+    # The bus hands its own environment to what it starts: the sandbox's.
+    bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"],
+                           env=sandbox.env(), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+                           start_new_session=True)
+    try:
+        sandbox.bus_address = bus.stdout.readline().strip()
+        sandbox.run("gapplication", "launch", APP_ID)
+        wait_until(lambda: _shown_windows(sandbox), timeout=60, what="the window shown")
+        assert subprocess.run([BUILD / "lintrove", "--quit"], env=sandbox.env(), timeout=30).returncode == 0
+        wait_until(lambda: not _runs(sandbox), timeout=30, what="the instance ended")
+    finally:
+        _stop_group(bus)
