@@ -6,7 +6,8 @@ set -euo pipefail
 build_pkgs=(build-essential cmake pkg-config clang-format
   libwebkit2gtk-4.1-dev libgtk-3-dev libx11-dev libxtst-dev
   nlohmann-json3-dev libicu-dev ripgrep nodejs npm
-  fonts-noto-color-emoji)
+  fonts-noto-color-emoji
+  file)  # for cpack's .deb: it picks out the executables whose libraries the package declares
 test_pkgs=(libgtest-dev googletest xvfb xauth xdotool x11-utils x11-xkb-utils xclip
   x11-xserver-utils imagemagick picom hsetroot openbox dbus python3 python3-pytest
   python3-gi gir1.2-glib-2.0 openssl procps hyperfine weston xwayland

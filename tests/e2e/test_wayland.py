@@ -90,7 +90,10 @@ def test_without_a_portal_shortcut_it_says_what_to_bind_and_keeps_running(launch
 def weston_session(tmp_path, session_bus):
     """A headless weston that runs an Xwayland of its own, and a sandbox on that session."""
     # Xwayland's socket goes where every X server's does; a machine with no X server yet lacks the folder.
-    Path("/tmp/.X11-unix").mkdir(mode=0o1777, exist_ok=True)
+    sockets = Path("/tmp/.X11-unix")
+    if not sockets.exists():
+        sockets.mkdir()
+        sockets.chmod(0o1777)
     weston = Weston("--backend=headless-backend.so", "--xwayland", "--width=1600", "--height=1000")
     try:
         found = wait_until(lambda: re.search(r"xserver listening on display (:\d+)", weston.log.read_text()),
