@@ -40,9 +40,11 @@ int main(int argc, char** argv) {
   lintrove::setDebugLogFile(lintrove::debugLogPath());
   const std::string tool = lintrove::locateSearchTool(
       lintrove::executablePath(), [](std::string_view line) { lintrove::log(line); });
-  const lintrove::SearchAnswer answer =
-      lintrove::Search(argv[1], argc == 3 ? argv[2] : "",
-                       {tool, lintrove::defaultSearchFolders(), lintrove::runChild});
+  lintrove::SearchContext context;
+  context.toolPath = tool;
+  context.defaultFolders = lintrove::defaultSearchFolders();
+  context.runChild = lintrove::runChild;
+  const lintrove::SearchAnswer answer = lintrove::Search(argv[1], argc == 3 ? argv[2] : "", context);
   bool written = true;
   lintrove::writeSearchAnswer(answer, [&written](std::string_view piece) {
     written = written && writeAll(STDOUT_FILENO, piece);

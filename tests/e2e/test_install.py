@@ -13,7 +13,7 @@ from harness import BUILD, AppProcess, wait_until
 
 APP_ID = "io.github.lintrove.Lintrove"
 SHARED_FILES = [f"share/applications/{APP_ID}.desktop", f"share/dbus-1/services/{APP_ID}.service",
-                f"share/icons/hicolor/scalable/apps/{APP_ID}.svg", "share/man/man1/lintrove.1"]
+                f"share/icons/hicolor/scalable/apps/{APP_ID}.svg", "share/man/man1/lintrove.1.gz"]
 PROGRAMS = ["lib/lintrove/lintrove", "lib/lintrove/lintrove-search", "lib/lintrove/binary/rg"]
 
 
@@ -51,7 +51,7 @@ def test_install_lays_out_the_app_its_tool_and_its_desktop_files(installed):
     service = _entry(installed / f"share/dbus-1/services/{APP_ID}.service", "D-BUS Service")
     assert (service["Name"], service["Exec"]) == (APP_ID, "/usr/bin/lintrove --gapplication-service")
     assert "<svg" in (installed / f"share/icons/hicolor/scalable/apps/{APP_ID}.svg").read_text()
-    manual = subprocess.run(["man", "-l", "-P", "cat", str(installed / "share/man/man1/lintrove.1")],
+    manual = subprocess.run(["man", "-l", "-P", "cat", str(installed / "share/man/man1/lintrove.1.gz")],
                             capture_output=True, text=True, timeout=30, env={**os.environ, "MANWIDTH": "100"})
     if manual.returncode == 0:  # man-db may be absent on a minimal machine
         assert "--toggle" in manual.stdout.replace("‐", "-")

@@ -34,7 +34,7 @@ TEST(SearchFromTheIndex, GivesTheToolsRecordsForEveryKindOfName) {
            "Config.TXT",
            "my config.md",
            "\xc3\x84rger-\xc3\xa4rger.txt",  // Ärger-ärger
-           "STRASSE und stra\xc3\x9fe.txt",  // ß, which lower-cases to itself
+           "STRASSE und stra\xc3\x9f" "e.txt",  // ß, which lower-cases to itself
            "\xc4\xb0stanbul.txt",            // İ, which lower-cases to two code points
            "\xc7\x85ungla.txt",              // ǅ, a title-case letter
            "caf\xe9-latin1.txt",             // not UTF-8
