@@ -1,5 +1,32 @@
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import * as bridge from '../src/bridge.js';
+
+// The glue the native side puts into the page: it records what the page posts
+// and hands envelopes to the page's receiver.
+function installGlue(methods = ['HideWindow', 'LoadConfig', 'SelectFolder', 'OpenInFinder', 'OpenFile', 'CopyPath',
+  'CopyFolderPath', 'SetPanelShape', 'SaveConfig', 'Search']) {
+  const glue = {
+    methods,
+    posted: [],
+    receive: null,
+    listen: (receiver) => {
+      glue.receive = receiver;
+    },
+    post: (text) => glue.posted.push(JSON.parse(text)),
+    lastCall: () => glue.posted.at(-1),
+    // Sends an envelope for the last call.
+    send: (fields) => glue.receive({ id: glue.lastCall().id, ...fields }),
+  };
+  window.lintrove = glue;
+  return glue;
+}
+
+const settled = async (promise) => {
+  let state = 'pending';
+  promise.then(() => (state = 'resolved'), () => (state = 'rejected'));
+  for (let tick = 0; tick < 5; tick++) await Promise.resolve();
+  return state;
+};
 
 afterEach(() => {
   delete window.lintrove;
@@ -22,13 +49,139 @@ describe('page-side bridge functions', () => {
     ['Search', ['q'], ['q', null]],
     ['Search', [], [null, null]],
   ])('%s called with %j sends %j', async (method, given, sent) => {
-    const native = vi.fn(() => Promise.resolve('answer'));
-    window.lintrove = { App: { [method]: native } };
-    await expect(bridge[method](...given)).resolves.toBe('answer');
-    expect(native.mock.calls).toEqual([sent]);
+    const glue = installGlue();
+    const answer = bridge[method](...given);
+    const { id, method: sentMethod, args } = glue.lastCall();
+    expect(id).toMatch(/^[0-9a-f]{32}$/);
+    expect(sentMethod).toBe(method);
+    expect(JSON.parse(args)).toEqual(sent);
+    expect(glue.send({ index: 0, count: 1, outcome: 'resolve', value: 'answer' })).toBe(false);
+    await expect(answer).resolves.toBe('answer');
   });
 
   it('turns a missing bridge into a rejected call', async () => {
     await expect(bridge.Search('q')).rejects.toBeInstanceOf(TypeError);
+  });
+
+  it('gives every call its own id', () => {
+    const glue = installGlue();
+    bridge.LoadConfig();
+    bridge.LoadConfig();
+    expect(glue.posted[0].id).not.toBe(glue.posted[1].id);
+  });
+
+  it('rejects arguments that have no JSON form without sending them', async () => {
+    const glue = installGlue();
+    const answer = bridge.Search(1n, '');
+    await expect(answer).rejects.toMatch(/^error parsing arguments: /);
+    expect(glue.posted).toEqual([]);
+  });
+});
+
+describe('answers', () => {
+  let glue;
+  beforeEach(() => {
+    glue = installGlue();
+  });
+
+  it('rejects with the text it is sent, and wants nothing more of the call', async () => {
+    const answer = bridge.SaveConfig('/x');
+    expect(glue.send({ index: 0, count: 1, outcome: 'reject', value: 'disk full' })).toBe(false);
+    await expect(answer).rejects.toBe('disk full');
+    expect(glue.send({ index: 0, count: 1, outcome: 'resolve', value: null })).toBe(false);
+  });
+
+  it('puts a list sent in parts together and rebuilds the short records', async () => {
+    const answer = bridge.Search('q', '');
+    const part = (index, value) => glue.send({ index, count: 3, outcome: 'resolve', shortRecords: true, value });
+    expect(part(0, [['/d/a.txt', 'x']])).toBe(true);
+    expect(part(2, [{ path: '/odd', name: 'o', dir: '/', snippet: '' }])).toBe(true);
+    expect(await settled(answer)).toBe('pending');
+    expect(part(1, [['/b', '']])).toBe(false);
+    await expect(answer).resolves.toEqual([
+      { path: '/d/a.txt', name: 'a.txt', dir: '/d', snippet: 'x' },
+      { path: '/b', name: 'b', dir: '', snippet: '' },
+      { path: '/odd', name: 'o', dir: '/', snippet: '' },
+    ]);
+  });
+
+  it('offers a long list head first, and asks for the rest once a frame has shown it', async () => {
+    vi.useFakeTimers();
+    try {
+      const answer = bridge.Search('q', '');
+      const wanted = glue.send({
+        index: 0, count: 0, outcome: 'resolve', shortRecords: true, headOfListLength: 3, value: [['/a', '']],
+      });
+      await expect(answer.head).resolves.toEqual({ records: [{ path: '/a', name: 'a', dir: '', snippet: '' }], length: 3 });
+      await vi.advanceTimersByTimeAsync(100);
+      await expect(wanted).resolves.toBe(true);
+      expect(glue.send({ index: 1, count: 2, outcome: 'resolve', shortRecords: true, value: [['/b', ''], ['/c', '']] }))
+        .toBe(false);
+      await expect(answer).resolves.toHaveLength(3);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it('hands on pieces in order before the answer, rebuilt like the answer', async () => {
+    const pieces = [];
+    const answer = bridge.Search('q', '', { onPiece: (piece) => pieces.push(piece) });
+    expect(glue.send({ piece: true, shortRecords: true, value: [['/d/n.txt', '']] })).toBe(true);
+    expect(glue.send({ piece: true, value: 'second' })).toBe(true);
+    expect(await settled(answer)).toBe('pending');
+    glue.send({ index: 0, count: 1, outcome: 'resolve', value: [] });
+    await answer;
+    expect(pieces).toEqual([[{ path: '/d/n.txt', name: 'n.txt', dir: '/d', snippet: '' }], 'second']);
+    expect(glue.send({ piece: true, value: 'late' })).toBe(false);
+    expect(pieces).toHaveLength(2);
+  });
+
+  it('keeps delivering pieces when one listener throws', async () => {
+    const seen = vi.spyOn(console, 'error').mockImplementation(() => {});
+    const answer = bridge.Search('q', '');
+    const pieces = [];
+    answer.onPiece(() => {
+      throw new Error('listener fault');
+    });
+    answer.onPiece((piece) => pieces.push(piece));
+    expect(glue.send({ piece: true, value: 1 })).toBe(true);
+    expect(pieces).toEqual([1]);
+    expect(seen).toHaveBeenCalled();
+    seen.mockRestore();
+  });
+
+  it('stops a search whose signal aborts: the native side is told and nothing more is taken', async () => {
+    const controller = new AbortController();
+    const pieces = [];
+    const answer = bridge.Search('q', '', { signal: controller.signal, onPiece: (piece) => pieces.push(piece) });
+    const { id } = glue.lastCall();
+    controller.abort();
+    await expect(answer).rejects.toBe(bridge.STOPPED);
+    expect(glue.lastCall()).toEqual({ id, stop: true });
+    expect(glue.receive({ id, piece: true, value: 1 })).toBe(false);
+    expect(glue.receive({ id, index: 0, count: 1, outcome: 'resolve', value: [] })).toBe(false);
+    expect(pieces).toEqual([]);
+    // Stopping again, or after the answer, sends nothing.
+    answer.stop();
+    expect(glue.posted).toHaveLength(2);
+  });
+
+  it('stops at once a search whose signal has already aborted', async () => {
+    const answer = bridge.Search('q', '', { signal: AbortSignal.abort() });
+    await expect(answer).rejects.toBe(bridge.STOPPED);
+    expect(glue.posted.map((message) => Boolean(message.stop))).toEqual([false, true]);
+  });
+
+  it('sends no stop for a call that has already answered', async () => {
+    const answer = bridge.LoadConfig();
+    glue.send({ index: 0, count: 1, outcome: 'resolve', value: '' });
+    await answer;
+    answer.stop();
+    expect(glue.posted).toHaveLength(1);
+  });
+
+  it('answers false for a call it does not know', () => {
+    bridge.LoadConfig();
+    expect(glue.receive({ id: 'f'.repeat(32), index: 0, count: 1, outcome: 'resolve', value: 1 })).toBe(false);
   });
 });

@@ -23,27 +23,45 @@ const METHODS = [
   'SetPanelShape',
 ];
 
-// A stand-in for the native bridge: every call stays pending until the test
-// answers it, so tests decide the order in which answers arrive. Like the
-// real one, each answer also offers the `head` of a long list.
+// A stand-in for the native side of the bridge, behind the page's own half:
+// every call stays pending until the test answers it, so tests decide the
+// order in which answers arrive. Like the real one, it can answer with the
+// `head` of a long list first, or with pieces before the answer.
 export function installFakeBridge() {
   const calls = [];
   const App = {};
   for (const method of METHODS) {
     App[method] = vi.fn((...args) => {
-      const call = { method, args };
-      const head = new Promise((resolve) => {
-        call.showHead = resolve;
-      });
-      const answer = new Promise((resolve, reject) => {
-        Object.assign(call, { resolve, reject });
-      });
-      answer.head = head;
+      const call = { method, args, stopped: false };
       calls.push(call);
-      return answer;
+      return call;
     });
   }
-  window.lintrove = { App };
+  let receive = () => false;
+  const byId = new Map();
+  window.lintrove = {
+    methods: METHODS,
+    listen: (receiver) => {
+      receive = receiver;
+    },
+    post: (text) => {
+      const { id, method, args, stop } = JSON.parse(text);
+      if (stop) {
+        byId.get(id).stopped = true;
+        return;
+      }
+      const call = App[method](...JSON.parse(args));
+      byId.set(id, call);
+      const send = (fields) => receive({ id, ...fields });
+      Object.assign(call, {
+        resolve: (value) => send({ index: 0, count: 1, outcome: 'resolve', value }),
+        reject: (reason) => send({ index: 0, count: 1, outcome: 'reject', value: reason }),
+        showHead: ({ records, length }) =>
+          send({ index: 0, count: 0, outcome: 'resolve', headOfListLength: length, value: records }),
+        sendPiece: (value) => send({ piece: true, value }),
+      });
+    },
+  };
   return {
     App,
     calls,

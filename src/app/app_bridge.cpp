@@ -1,36 +1,23 @@
 #include "app/app_bridge.h"
 
-#include <cstdint>
+#include <algorithm>
 #include <functional>
-#include <memory>
+#include <thread>
 
-#include "core/search_json.h"
+#include "app/app_search_transport.h"
 
 namespace lintrove {
 
-// Every copy on the way into the page costs by the byte. So the text is ASCII
-// only (the web view keeps an all-ASCII text at one byte per character, but a
-// single other character makes the whole text two bytes per character), and
-// records travel in their short form where they can.
-// A long list leads with its head, which reaches the page and is drawn before
-// the bulk of the list is copied across; the rest is encoded meanwhile.
-BridgeOutcome searchOutcome(SearchAnswer answer) {
-  constexpr JsonCharacters kCharacters = JsonCharacters::Ascii;
-  constexpr RecordForm kForm = RecordForm::ShortWherePossible;
-  if (!answer || answer->size() <= kBridgeHeadRecords) {
-    return BridgeOutcome::resolveShortRecords(
-        encodeSearchAnswer(answer, kBridgePartBytes, kCharacters, kForm));
-  }
-  auto records = std::make_shared<const SearchResults>(std::move(*answer));
-  BridgeOutcome outcome = BridgeOutcome::resolveShortRecords(
-      encodeSearchRecords(*records, 0, kBridgeHeadRecords, SIZE_MAX, kCharacters, kForm));
-  outcome.headOfListLength = records->size();
-  outcome.laterParts = [records] {
-    return encodeSearchRecords(*records, kBridgeHeadRecords, records->size(), kBridgePartBytes,
-                               kCharacters, kForm);
-  };
-  return outcome;
+namespace {
+
+// Each search runs the search tool, which keeps a core busy: more searches at
+// once than cores only slow each other down, and a burst of calls would start
+// as many tools. The rest wait their turn, holding no thread.
+std::size_t searchesAtOnce() {
+  return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 4);
 }
+
+}  // namespace
 
 BridgeTable makeAppBridge(App& app) {
   BridgeTable table;
@@ -50,11 +37,14 @@ BridgeTable makeAppBridge(App& app) {
             }});
   table.add("SaveConfig", "App.SaveConfig",
             std::function{[&app](const std::string& folder) { return app.SaveConfig(folder); }});
-  table.add("Search", "App.Search",
-            std::function{[&app](const std::string& query, const std::string& folder) {
-              // Encoded here, on the call's own thread, in parts the page takes one at a time.
-              return searchOutcome(app.Search(query, folder));
-            }});
+  table
+      .add("Search", "App.Search",
+           std::function{
+               [&app](BridgeCall& call, const std::string& query, const std::string& folder) {
+                 // Encoded here, on the call's own thread, in parts the page takes one at a time.
+                 return searchOutcome(app.Search(query, folder, call.stopToken()));
+               }})
+      .maxRunning = searchesAtOnce();
   table.add("SelectFolder", "App.SelectFolder",
             std::function{[&app] { return app.SelectFolder(); }});
   return table;

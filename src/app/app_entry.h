@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "core/bridge_contract.h"
+#include "bridge/method_table.h"
 #include "platform/window_shell.h"
 
 namespace lintrove {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/bridge_contract.h"
+#include "bridge/method_table.h"
 #include "platform/window_shell.h"
 
 namespace lintrove {

@@ -16,8 +16,8 @@
 #include <string>
 #include <thread>
 
-#include "app/app_bridge.h"
 #include "app/app_entry.h"
+#include "app/app_search_transport.h"
 
 namespace {
 
@@ -46,6 +46,39 @@ lintrove::SearchAnswer syntheticRecords(const std::string& countText) {
   return records;
 }
 
+// The arguments as JSON for the report, nesting cut at a fixed depth: a page
+// may send arguments nested far deeper than a recursive copy or dump survives.
+void writeBounded(std::string& out, const nlohmann::json& value, int depthLeft) {
+  if (!value.is_structured()) {
+    out += value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return;
+  }
+  if (depthLeft == 0) {
+    out += "\"...\"";
+    return;
+  }
+  const bool object = value.is_object();
+  out += object ? '{' : '[';
+  bool first = true;
+  for (auto item = value.begin(); item != value.end(); ++item) {
+    if (!first) out += ',';
+    first = false;
+    if (object) out += nlohmann::json(item.key()).dump() + ":";
+    writeBounded(out, item.value(), depthLeft - 1);
+  }
+  out += object ? '}' : ']';
+}
+
+std::string argumentsText(const BridgeTable::Arguments& arguments) {
+  constexpr int kReportedDepth = 32;
+  std::string out = "[";
+  for (std::size_t index = 0; index < arguments.size(); ++index) {
+    if (index > 0) out += ',';
+    writeBounded(out, arguments[index], kReportedDepth);
+  }
+  return out + "]";
+}
+
 // The same methods, each call reported and, when asked, held back first.
 BridgeTable instrumented(const BridgeTable& real, const nlohmann::json& delays, bool synthetic) {
   BridgeTable table;
@@ -54,8 +87,9 @@ BridgeTable instrumented(const BridgeTable& real, const nlohmann::json& delays, 
     const bool benchSearch = synthetic && name == "Search";
     table.addRaw(name,
                  {method.qualifiedName, method.parameterCount,
-                  [name, invoke, delays, benchSearch](const BridgeTable::Arguments& args) {
-                    report("call " + name + " " + nlohmann::json(args).dump());
+                  [name, invoke, delays, benchSearch](const BridgeTable::Arguments& args,
+                                                      lintrove::BridgeCall& call) {
+                    report("call " + name + " " + argumentsText(args));
                     if (!args.empty() && args[0].is_string() &&
                         delays.contains(args[0].get<std::string>())) {
                       std::this_thread::sleep_for(
@@ -67,8 +101,9 @@ BridgeTable instrumented(const BridgeTable& real, const nlohmann::json& delays, 
                       report("answered " + name + " at " + std::to_string(epochMilliseconds()));
                       return outcome;
                     }
-                    return invoke(args);
-                  }});
+                    return invoke(args, call);
+                  },
+                  method.maxRunning});
   }
   // The page's reports; the web process's own console output would be buffered.
   table.add("ProbeReport", "Probe.Report",

@@ -42,7 +42,7 @@ GtkWindowContext* buildPageWindow(GtkApplication* application, const ShellOption
   // These live for the whole process: bridge and hotkey threads may still
   // hold them while the process exits.
   auto* queue = new MainThreadQueue();
-  auto* bridge = new BridgeTransport(bridgeTable, *queue, pageOrigin());
+  auto* bridge = new WebKitBridgeTransport(bridgeTable, *queue, pageOrigin());
   auto* scheme = new PageScheme();
 
   GtkWindow* window = createShellWindow(options.window);

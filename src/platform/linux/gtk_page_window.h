@@ -3,7 +3,7 @@
 // attached, the page loading.
 #include <gtk/gtk.h>
 
-#include "core/bridge_contract.h"
+#include "bridge/method_table.h"
 #include "platform/desktop_shell.h"
 #include "platform/linux/gtk_window_context.h"
 

@@ -5,4 +5,4 @@ const forged = JSON.stringify({
 });
 window.top.postMessage({ __lintroveBridgeCall: forged }, '*');
 // Same origin, so it may report through the top window's bridge.
-window.top.lintrove.App.ProbeReport('child', JSON.stringify({ ownBridge: typeof window.lintrove }));
+window.top.probeReport('child', { ownBridge: typeof window.lintrove });

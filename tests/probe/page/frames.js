@@ -1,7 +1,12 @@
 // Frames and navigations that must not reach the bridge. The foreign address
 // comes in the fragment: frames.html#http://127.0.0.1:PORT/
 const foreign = decodeURIComponent(location.hash.slice(1));
-const report = (name, value) => window.lintrove.App.ProbeReport(name, JSON.stringify(value));
+import { nativeMethods } from './bridge.js';
+
+const App = nativeMethods();
+const report = (name, value) => App.ProbeReport(name, JSON.stringify(value));
+// The frame of our own origin reports through this.
+window.probeReport = report;
 
 const addFrame = (attributes) => {
   const frame = document.createElement('iframe');
@@ -23,7 +28,7 @@ setTimeout(() => {
   setTimeout(async () => {
     // Still our page, and its bridge still answers.
     const stillHere = location.href;
-    const config = await window.lintrove.App.LoadConfig();
+    const config = await App.LoadConfig();
     report('frames', { stillHere, config });
   }, 1000);
 }, 1000);

@@ -1,7 +1,11 @@
 // Runs the scenario named in the fragment and reports through the probe's
-// extra bridge method, which writes to standard output.
-const App = window.lintrove.App;
-const report = (name, value) => window.lintrove.App.ProbeReport(name, JSON.stringify(value));
+// extra bridge method, which writes to standard output. The bridge's page half
+// is the product page's own.
+import { nativeMethods } from './bridge.js';
+
+const App = nativeMethods();
+const report = (name, value) => App.ProbeReport(name, JSON.stringify(value));
+report('early', window.earlyFacts);
 
 const outcome = (promise) =>
   promise.then(
@@ -60,6 +64,27 @@ const scenarios = {
     const fast = track('fast', App.Search('fast-call', ''));
     const values = await Promise.all([slow, fast]);
     report('parallel', { order, values });
+  },
+
+  // Many searches at once: every one answers, while the native side keeps its
+  // threads and tools bounded.
+  async crowd() {
+    const count = Number(new URLSearchParams(location.search).get('count') || '100');
+    report('crowd-started', { count });
+    const answers = await Promise.all(Array.from({ length: count }, () => outcome(App.Search('crowd', ''))));
+    report('crowd', {
+      resolved: answers.filter((answer) => Array.isArray(answer.resolved)).length,
+      lengths: [...new Set(answers.map((answer) => answer.resolved && answer.resolved.length))],
+    });
+  },
+
+  // Arguments nested far deeper than any recursion survives, straight through
+  // the glue; then a call that must still be answered.
+  async deep() {
+    const depth = 100000;
+    const args = '[' + '['.repeat(depth) + ']'.repeat(depth) + ',""]';
+    window.lintrove.post(JSON.stringify({ id: 'd'.repeat(32), method: 'Search', args }));
+    report('deep-sent', { depth });
   },
 
   async typing() {

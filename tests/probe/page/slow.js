@@ -3,4 +3,3 @@
 // page has loaded.
 const held = new URLSearchParams(window.location.search).get('image');
 document.write(`<img src="${encodeURI(held)}" alt="">`);
-window.lintrove.App.ProbeReport('loading', '{}');

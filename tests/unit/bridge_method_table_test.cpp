@@ -1,18 +1,18 @@
-#include "core/bridge_contract.h"
-
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <stdexcept>
 #include <string>
 
+#include "bridge/method_table.h"
+
 namespace lintrove {
 namespace {
 
 // A table shaped like the application's: every kind of result the page can get.
-class BridgeContractTest : public ::testing::Test {
+class BridgeMethodTableTest : public ::testing::Test {
  protected:
-  BridgeContractTest() {
+  BridgeMethodTableTest() {
     table.add("Nothing", "App.Nothing", std::function{[this] { ++nothingCalls; }});
     table.add("Text", "App.Text", std::function{[] { return std::string("\"quoted\" é"); }});
     table.add("Echo", "App.Echo", std::function{[](const std::string& a, const std::string& b) {
@@ -39,7 +39,7 @@ class BridgeContractTest : public ::testing::Test {
   int nothingCalls = 0;
 };
 
-TEST_F(BridgeContractTest, EncodesEachKindOfResult) {
+TEST_F(BridgeMethodTableTest, EncodesEachKindOfResult) {
   struct Case {
     const char* method;
     const char* arguments;
@@ -62,13 +62,13 @@ TEST_F(BridgeContractTest, EncodesEachKindOfResult) {
   EXPECT_EQ(diagnostics.str(), "");
 }
 
-TEST_F(BridgeContractTest, MethodErrorRejectsWithItsOwnTextAndIsNotReported) {
+TEST_F(BridgeMethodTableTest, MethodErrorRejectsWithItsOwnTextAndIsNotReported) {
   const BridgeOutcome outcome = call("MaybeError", R"(["fail"])");
   EXPECT_EQ(outcome.rejection, "disk full");
   EXPECT_EQ(diagnostics.str(), "");
 }
 
-TEST_F(BridgeContractTest, ArgumentErrorsRejectWithTheContractTexts) {
+TEST_F(BridgeMethodTableTest, ArgumentErrorsRejectWithTheContractTexts) {
   struct Case {
     const char* method;
     const char* arguments;
@@ -103,12 +103,12 @@ TEST_F(BridgeContractTest, ArgumentErrorsRejectWithTheContractTexts) {
   }
 }
 
-TEST_F(BridgeContractTest, ArgumentsAreCheckedBeforeTheMethodRuns) {
+TEST_F(BridgeMethodTableTest, ArgumentsAreCheckedBeforeTheMethodRuns) {
   call("Nothing", "[1]");
   EXPECT_EQ(nothingCalls, 0);
 }
 
-TEST_F(BridgeContractTest, ThrowingMethodIsReportedAndRejectedWithoutEscaping) {
+TEST_F(BridgeMethodTableTest, ThrowingMethodIsReportedAndRejectedWithoutEscaping) {
   const BridgeOutcome outcome = call("Throws", "[]");
   EXPECT_EQ(outcome.rejection, "internal error in method 'App.Throws'");
   EXPECT_EQ(diagnostics.str(), "method 'App.Throws' failed: boom\n");
@@ -116,41 +116,64 @@ TEST_F(BridgeContractTest, ThrowingMethodIsReportedAndRejectedWithoutEscaping) {
   EXPECT_EQ(call("Echo", R"(["a","b"])").parts, std::vector<std::string>{R"("a|b")"});
 }
 
-TEST_F(BridgeContractTest, UnknownMethodIsRejected) {
+TEST_F(BridgeMethodTableTest, UnknownMethodIsRejected) {
   EXPECT_EQ(call("startup", "[]").rejection, "unknown method 'startup'");
 }
 
-TEST(BridgeCaller, OnlyTheMainFrameOfThePageOriginMayCall) {
-  const std::string page = "lintrove://app";
-  EXPECT_EQ(refusedCallerMessage({true, page}, page), std::nullopt);
-  EXPECT_EQ(refusedCallerMessage({false, page}, page), "Blocked request from not main frame");
-  EXPECT_EQ(refusedCallerMessage({true, "https://example.com"}, page),
-            "Blocked request from unauthorized origin: https://example.com");
-  EXPECT_EQ(refusedCallerMessage({true, "lintrove://app.evil"}, page),
-            "Blocked request from unauthorized origin: lintrove://app.evil");
+TEST_F(BridgeMethodTableTest, LoneSurrogatesInTextsBecomeReplacementCharacters) {
+  struct Case {
+    const char* arguments;
+    std::string text;
+  };
+  const Case cases[] = {
+      {R"(["\ud800","b"])", "\xEF\xBF\xBD"},
+      {R"(["a\udc00z","b"])", "a\xEF\xBF\xBDz"},
+      {R"(["\ud800\u0041","b"])",
+       "\xEF\xBF\xBD"
+       "A"},
+      {R"(["\ud800\ud800\udc00","b"])", "\xEF\xBF\xBD\xF0\x90\x80\x80"},
+      {R"(["x\ud83d","b"])", "x\xEF\xBF\xBD"},
+      // Whole pairs and escaped backslashes stay as they are.
+      {R"(["\ud83d\ude00","b"])", "\xF0\x9F\x98\x80"},
+      {R"(["\\ud800","b"])", "\\ud800"},
+  };
+  for (const Case& c : cases) {
+    const BridgeOutcome outcome = call("Echo", c.arguments);
+    ASSERT_FALSE(outcome.rejection) << c.arguments << ": " << *outcome.rejection;
+    EXPECT_EQ(nlohmann::json::parse(outcome.parts.at(0)), c.text + "|b") << c.arguments;
+  }
 }
 
-TEST(BridgeRequestMessage, ReadsWellFormedCallsOnly) {
-  const std::string id(32, 'a');
-  const auto request =
-      parseBridgeRequest(R"({"id":")" + id + R"(","method":"Search","args":"[\"q\",\"\"]"})");
-  ASSERT_TRUE(request);
-  EXPECT_EQ(request->id, id);
-  EXPECT_EQ(request->method, "Search");
-  EXPECT_EQ(request->argumentsJson, R"(["q",""])");
+TEST_F(BridgeMethodTableTest, ArgumentsNestedFarDeeperThanAnyStackAreRefused) {
+  const std::size_t depth = 100000;
+  const std::string deep = "[" + std::string(depth, '[') + std::string(depth, ']') + R"(,"b"])";
+  const BridgeOutcome outcome = call("Echo", deep);
+  EXPECT_EQ(outcome.rejection,
+            "error parsing arguments: [json.exception.type_error.302] type must be string, but is "
+            "array");
+}
 
-  const std::string malformed[] = {
-      "not json",
-      "[]",
-      R"({"id":")" + id + R"(","method":"Search"})",
-      R"({"id":")" + id + R"(","method":"Search","args":["q"]})",
-      R"({"id":"short","method":"Search","args":"[]"})",
-      R"({"id":")" + std::string(32, 'A') + R"(","method":"Search","args":"[]"})",
-      R"({"id":")" + std::string(31, 'a') + R"(/","method":"Search","args":"[]"})",
-  };
-  for (const std::string& message : malformed) {
-    EXPECT_FALSE(parseBridgeRequest(message)) << message;
-  }
+TEST(BridgeMethodTable, AMethodMaySeeItsCall) {
+  struct RecordingCall final : BridgeCall {
+    std::stop_token stopToken() const override { return source.get_token(); }
+    void sendPiece(std::string json, PageForm) override { pieces.push_back(std::move(json)); }
+    std::stop_source source;
+    std::vector<std::string> pieces;
+  } running;
+  running.source.request_stop();
+  BridgeTable table;
+  table.add("Steps", "App.Steps", std::function{[](BridgeCall& call, const std::string& first) {
+              call.sendPiece("\"" + first + "\"");
+              return std::string(call.stopToken().stop_requested() ? "stopped" : "ran");
+            }});
+  EXPECT_EQ(table.methods().at("Steps").parameterCount, 1u);
+  std::ostringstream diagnostics;
+  const BridgeOutcome outcome = table.call("Steps", R"(["one"])", diagnostics, running);
+  EXPECT_EQ(outcome.parts, std::vector<std::string>{R"("stopped")"});
+  EXPECT_EQ(running.pieces, std::vector<std::string>{R"("one")"});
+  // Without a call of its own, a method sees one nobody stops.
+  EXPECT_EQ(table.call("Steps", R"(["one"])", diagnostics).parts,
+            std::vector<std::string>{R"("ran")"});
 }
 
 }  // namespace

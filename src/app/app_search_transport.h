@@ -1,0 +1,22 @@
+#pragma once
+// How a search answer travels to the page: in parts, records in their short
+// form where they can be, and a long list led by its head.
+#include <cstddef>
+
+#include "bridge/method_table.h"
+#include "core/search.h"
+
+namespace lintrove {
+
+// Long lists travel to the page in parts of about this size, so that neither
+// side handles one huge text at once.
+inline constexpr std::size_t kSearchPartBytes = 1 << 19;
+
+// A long list's first part is its head, this many records: as many as the page
+// draws rows, so that it can draw them before the rest has arrived.
+inline constexpr std::size_t kSearchHeadRecords = 50;
+
+// What the page receives for a search answer: JSON null, or the list in parts.
+BridgeOutcome searchOutcome(SearchAnswer answer);
+
+}  // namespace lintrove
