@@ -10,11 +10,13 @@ namespace lintrove {
 
 namespace {
 
-// Each search runs the search tool, which keeps a core busy: more searches at
-// once than cores only slow each other down, and a burst of calls would start
-// as many tools. The rest wait their turn, holding no thread.
+// Each search runs the search tool, which keeps a core busy: many more
+// searches at once than cores only slow each other down, and a burst of calls
+// would start as many tools. The rest wait their turn, holding no thread. At
+// least four run, so that a few searches held up by a slow folder do not keep
+// the newest waiting; the pool keeps workers beyond these for other calls.
 std::size_t searchesAtOnce() {
-  return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 4);
+  return std::clamp<std::size_t>(std::thread::hardware_concurrency() + 2, 4, 8);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 namespace lintrove {
 
 std::size_t CallPool::defaultSize() {
-  return std::max<std::size_t>(4, 2 * std::thread::hardware_concurrency());
+  return std::max<std::size_t>(6, 2 * std::thread::hardware_concurrency());
 }
 
 std::thread CallPool::startThread(std::function<void()> body) {

@@ -23,8 +23,9 @@ class CallPool {
 
   using ThreadStarter = std::function<std::thread(std::function<void()>)>;
 
-  // About two workers a core, at least four: calls mostly wait on child
-  // processes, dialogs and the disk rather than compute.
+  // About two workers a core, at least six: calls mostly wait on child
+  // processes, dialogs and the disk rather than compute, and a bounded method
+  // (a few searches at once) must leave workers for the others.
   static std::size_t defaultSize();
 
   // `starter` starts one thread (a test may refuse); empty, a std::thread.
