@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
@@ -30,7 +31,14 @@ long long epochMilliseconds() {
       .count();
 }
 
-void report(const std::string& line) { std::cout << "probe: " << line << std::endl; }
+// Calls run side by side: each line is written whole, never interleaved.
+void writeLine(const std::string& line) {
+  static std::mutex mutex;
+  const std::lock_guard lock(mutex);
+  std::cout << line << std::endl;
+}
+
+void report(const std::string& line) { writeLine("probe: " + line); }
 
 lintrove::SearchAnswer syntheticRecords(const std::string& countText) {
   lintrove::SearchResults records;
@@ -108,7 +116,7 @@ BridgeTable instrumented(const BridgeTable& real, const nlohmann::json& delays, 
   // The page's reports; the web process's own console output would be buffered.
   table.add("ProbeReport", "Probe.Report",
             std::function{[](const std::string& name, const std::string& json) {
-              std::cout << "PROBE " << name << ' ' << json << std::endl;
+              writeLine("PROBE " + name + ' ' + json);
             }});
   return table;
 }
