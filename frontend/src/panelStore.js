@@ -16,7 +16,8 @@ const reasonOf = (error) => (error instanceof Error ? error.message : String(err
 //
 // Searches answer in the order they finish, not the order they were made, so
 // each one carries a number and only the answer to the latest one counts.
-// Emptying the field retires every search in flight.
+// Starting a search stops the ones in flight, whose answers nobody waits for
+// any more; emptying the field stops them all.
 export class PanelStore {
   state = {
     query: '',
@@ -39,6 +40,8 @@ export class PanelStore {
   #delayTimer = null;
   #noticeTimer = null;
   #latestSearch = 0;
+  // One abort controller for each search in flight.
+  #searchesInFlight = new Set();
   // Set once the user picks or clears a folder: a stored setting that
   // arrives later is older than that choice.
   #folderChosen = false;
@@ -221,6 +224,15 @@ export class PanelStore {
     });
   }
 
+  // The highlight and the scroll position as they are, within `records`.
+  #keptHighlight(records) {
+    const rows = Math.min(records.length, MAX_DRAWN_ROWS);
+    return {
+      activeIndex: Math.max(0, Math.min(this.state.activeIndex, rows - 1)),
+      revealRequest: this.state.revealRequest,
+    };
+  }
+
   #changeFolder(folder) {
     if (folder === this.state.folder) return;
     this.#update({ folder });
@@ -236,6 +248,7 @@ export class PanelStore {
     const { query, folder } = this.state;
     if (isBlank(query)) {
       this.#latestSearch++;
+      this.#stopSearches();
       this.#update({ results: [], resultCount: 0, loading: false });
       return;
     }
@@ -245,31 +258,54 @@ export class PanelStore {
     }, SEARCH_DELAY_MS);
   }
 
+  #stopSearches() {
+    for (const search of this.#searchesInFlight) search.abort();
+    this.#searchesInFlight.clear();
+  }
+
   // A failed call counts as an empty answer so the spinner cannot stay forever.
-  // A long answer's head is drawn as soon as it comes: it holds every row
-  // that is drawn and the count of all. The rest of the list then only ends
-  // the search, and leaves the highlight where the user may have moved it.
+  // The name hits may come first, as a piece holding the rows to draw and the
+  // count of all ({ records, length }), while the content pass still runs; a
+  // long answer's head is drawn as soon as it comes: it holds every row that
+  // is drawn and the count of all. Once rows are drawn, what follows keeps
+  // the highlight where the user may have moved it: the whole list leads with
+  // the same name hits. The spinner stays until the whole answer is in.
   #issueSearch(query, folder) {
+    this.#stopSearches();
     const search = ++this.#latestSearch;
+    const inFlight = new AbortController();
+    this.#searchesInFlight.add(inFlight);
     let answered = false;
     let headShown = false;
-    const call = bridge.Search(query, folder);
+    let rowsShown = false;
+    const waitedFor = () => !answered && search === this.#latestSearch;
+    const show = (records, length, changes = {}) => {
+      this.#showList(records, length, rowsShown ? { ...this.#keptHighlight(records), ...changes } : changes);
+      rowsShown = true;
+    };
+    const call = bridge.Search(query, folder, {
+      signal: inFlight.signal,
+      onPiece: (piece) => {
+        if (waitedFor() && piece && Array.isArray(piece.records)) show(piece.records, piece.length);
+      },
+    });
     call.head?.then(({ records, length }) => {
-      if (answered || search !== this.#latestSearch) return;
+      if (!waitedFor()) return;
       headShown = true;
-      this.#showList(records, length);
+      show(records, length);
     });
     call
       .catch(() => null)
       .then((answer) => {
         answered = true;
+        this.#searchesInFlight.delete(inFlight);
         if (search !== this.#latestSearch) return;
         if (headShown) {
           this.#update({ loading: false });
           return;
         }
         const list = Array.isArray(answer) ? answer : [];
-        this.#showList(list, list.length, { loading: false });
+        show(list, list.length, { loading: false });
       });
     // The spinner comes a task later: drawn at once, its frame would hold the
     // call back from leaving the page.

@@ -21,8 +21,9 @@ class App {
   App();
 
   // Exported to the page.
+  // `nameHitsFound` hears of the name hits before the content pass ends.
   SearchAnswer Search(const std::string& query, const std::string& folder,
-                      std::stop_token stop = {});
+                      std::stop_token stop = {}, const NameHitsFound& nameHitsFound = {});
   // Each takes a record's path, or its "uri", and gives back why it failed, in
   // words for the user.
   std::optional<std::string> OpenInFinder(const std::string& pathOrUri);

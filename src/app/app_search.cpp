@@ -5,8 +5,8 @@
 
 namespace lintrove {
 
-SearchAnswer App::Search(const std::string& query, const std::string& folder,
-                         std::stop_token stop) {
+SearchAnswer App::Search(const std::string& query, const std::string& folder, std::stop_token stop,
+                         const NameHitsFound& nameHitsFound) {
   // A search waits at most this long for the index to take in the changes
   // noticed before it; past that the search tool lists the names.
   constexpr std::chrono::milliseconds kIndexPatience{300};
@@ -20,7 +20,7 @@ SearchAnswer App::Search(const std::string& query, const std::string& folder,
       return nameIndex_->findNames(folders, loweredQuery, kIndexPatience, out);
     };
   }
-  return lintrove::Search(query, folder, context, std::move(stop));
+  return lintrove::Search(query, folder, context, std::move(stop), nameHitsFound);
 }
 
 }  // namespace lintrove

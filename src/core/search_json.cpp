@@ -209,6 +209,15 @@ std::vector<std::string> encodeSearchRecords(const SearchResults& results, std::
   return parts;
 }
 
+std::string encodeSearchListHead(const SearchResults& results, std::size_t records,
+                                 JsonCharacters characters) {
+  std::string head = "{\"length\":" + std::to_string(results.size()) + ",\"records\":";
+  head +=
+      encodeSearchRecords(results, 0, records, SIZE_MAX, characters, RecordForm::Objects).front();
+  head += '}';
+  return head;
+}
+
 void writeSearchAnswer(const SearchAnswer& answer,
                        const std::function<void(std::string_view)>& sink, std::size_t chunkBytes) {
   if (!answer) return sink("null");

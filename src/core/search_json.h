@@ -41,6 +41,13 @@ std::vector<std::string> encodeSearchRecords(const SearchResults& results, std::
                                              std::size_t last, std::size_t maxPartBytes,
                                              JsonCharacters characters, RecordForm form);
 
+// A list's first records and its length as one JSON object,
+// {"length": N, "records": [...]}, the records as objects: what the page needs
+// to draw a list it has not got whole, such as a search's name hits while its
+// content pass still runs.
+std::string encodeSearchListHead(const SearchResults& results, std::size_t records,
+                                 JsonCharacters characters);
+
 // The same text as encodeSearchAnswer(answer).front(), handed to `sink` in
 // pieces of about chunkBytes, so a writer never holds the whole text at once;
 // the one buffer stays small enough to stay in cache.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -220,6 +221,23 @@ TEST(SearchJson, SmallAnswersStayInOnePart) {
   writeSearchAnswer(std::nullopt, [&](std::string_view piece) { streamed.append(piece); });
   writeSearchAnswer(SearchResults{}, [&](std::string_view piece) { streamed.append(piece); });
   EXPECT_EQ(streamed, "null[]");
+}
+
+TEST(SearchJson, AListsHeadCarriesItsFirstRecordsAndItsLength) {
+  const SearchResults results = {{"/h/a config.txt", "a config.txt", "/h", ""},
+                                 {"/h/caf\xc3\xa9.txt", "caf\xc3\xa9.txt", "/h", ""},
+                                 {"/h/c.txt", "c.txt", "/h", ""}};
+  for (const std::size_t records : {0u, 2u, 3u, 50u}) {
+    const std::string text = encodeSearchListHead(results, records, JsonCharacters::Ascii);
+    const nlohmann::json head = nlohmann::json::parse(text);
+    EXPECT_EQ(head["length"], 3);
+    ASSERT_EQ(head["records"].size(), std::min<std::size_t>(records, 3));
+    for (std::size_t i = 0; i < head["records"].size(); ++i) {
+      EXPECT_EQ(head["records"][i]["path"], std::string(results[i].Path));
+      EXPECT_EQ(head["records"][i]["name"], std::string(results[i].Name));
+    }
+    EXPECT_TRUE(std::all_of(text.begin(), text.end(), [](char c) { return c > 0; }));
+  }
 }
 
 }  // namespace
