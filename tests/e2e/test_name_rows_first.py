@@ -1,0 +1,103 @@
+"""A search's name rows come before its content pass ends, and a newer search stops the older ones:
+their search tool processes end and are reaped. The content pass is held by a stand-in for the
+search tool, which otherwise hands every run on to ripgrep."""
+
+from __future__ import annotations
+
+import shutil
+import time
+
+from harness import BUILD, wait_until
+from test_children import gone
+from test_services import wait_for_search_field
+
+# Lists like ripgrep; a content pass notes its process id and waits for a file named "release".
+HELD_CONTENT_PASS = """#!/bin/sh
+here=$(dirname "$0")
+if [ "$1" = "--regexp" ]; then
+  echo $$ >> "$here/content-started"
+  while [ ! -e "$here/release" ]; do sleep 0.05; done
+fi
+exec "$here/real-rg" "$@"
+"""
+
+
+def app_with_held_content_pass(tmp_path):
+    app_dir = tmp_path / "app"
+    (app_dir / "binary").mkdir(parents=True)
+    shutil.copy(BUILD / "lintrove", app_dir / "lintrove")
+    shutil.copy(BUILD / "binary" / "rg", app_dir / "binary" / "real-rg")
+    tool = app_dir / "binary" / "rg"
+    tool.write_text(HELD_CONTENT_PASS)
+    tool.chmod(0o755)
+    return app_dir / "lintrove", app_dir / "binary"
+
+
+def content_passes(binary) -> list[int]:
+    started = binary / "content-started"
+    return [int(pid) for pid in started.read_text().split()] if started.exists() else []
+
+
+def start(launch, sandbox, executable):
+    for name in ("quasar-alpha.txt", "Quasar-beta.md"):
+        (sandbox.home / "Documents" / name).parent.mkdir(parents=True, exist_ok=True)
+        (sandbox.home / "Documents" / name).write_text("nothing\n")
+    (sandbox.home / "Documents" / "notes.txt").write_text("a quasar inside\n")
+    app = launch(executable, env=sandbox.env())
+    app.wait_for_log("registerHotkey: hook.Start() done, ch not nil: true")
+    wait_until(lambda: any(line.startswith("index built: 3 files,") for line in app.log_messages()),
+               what="the name index built")
+    app.summon()
+    wait_for_search_field(app)
+    return app
+
+
+def settled_height(app) -> int:
+    """The panel's height once the rows of the searches made to find the field have gone."""
+    heights = []
+    for _ in range(10):
+        heights.append(app.shape_height() or 0)
+        time.sleep(0.1)
+    return min(heights)
+
+
+def test_name_rows_are_drawn_before_the_content_pass_ends(launch, sandbox, tmp_path):
+    executable, binary = app_with_held_content_pass(tmp_path)
+    app = start(launch, sandbox, executable)
+    empty = settled_height(app)
+    held = len(content_passes(binary))
+
+    app.type_text("quasar")
+    wait_until(lambda: len(content_passes(binary)) > held, what="the content pass held")
+    # Two name rows while the content pass is still held.
+    names_only = wait_until(lambda: (lambda h: h if h and h > empty else None)(app.shape_height()),
+                            what="name rows drawn")
+    since = app.log_messages()
+    since = since[max(i for i, line in enumerate(since) if line.startswith('Search called: "quasar"')):]
+    assert not any(line.startswith("Search done: ") for line in since)
+    assert any(line.startswith("pass1 from the name index: outLen=") for line in since)
+
+    (binary / "release").touch()
+    app.wait_for_log("Search done: 3 results")
+    # The content hit is added below the name rows.
+    wait_until(lambda: (app.shape_height() or 0) > names_only, what="the content row drawn")
+
+
+def test_a_newer_search_and_an_emptied_field_stop_the_older_searches(launch, sandbox, tmp_path):
+    executable, binary = app_with_held_content_pass(tmp_path)
+    app = start(launch, sandbox, executable)
+    held = len(content_passes(binary))
+
+    app.type_text("quasar")
+    wait_until(lambda: len(content_passes(binary)) > held, what="the first search's content pass")
+    first = content_passes(binary)[-1]
+    app.type_text("-b")
+    wait_until(lambda: len(content_passes(binary)) > held + 1, what="the second search's content pass")
+    second = content_passes(binary)[-1]
+    # The first one's tool is ended and reaped; the second one runs on.
+    wait_until(lambda: gone(first), what="the superseded search's tool gone")
+    assert not gone(second)
+
+    app.keys("key", "ctrl+a", "key", "BackSpace")
+    wait_until(lambda: gone(second), what="every search's tool gone once the field is empty")
+    app.wait_for_log('Search stopped: "quasar-b"')
