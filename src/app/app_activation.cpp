@@ -53,6 +53,7 @@ void App::bindSessionShortcut() {
         WindowContext* ctx = ctx_.load();
         ctx->show();
         ctx->keepOnTop(true);
+        if (nameIndex_) nameIndex_->windowShown();
       },
       [](std::string_view line) { log(line); });
   const std::string advice =
