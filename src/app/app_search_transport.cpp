@@ -32,4 +32,8 @@ BridgeOutcome searchOutcome(SearchAnswer answer) {
   return outcome;
 }
 
+std::string nameHitsPiece(const SearchResults& nameHits) {
+  return encodeSearchListHead(nameHits, kSearchHeadRecords, JsonCharacters::Ascii);
+}
+
 }  // namespace lintrove

@@ -2,6 +2,7 @@
 // How a search answer travels to the page: in parts, records in their short
 // form where they can be, and a long list led by its head.
 #include <cstddef>
+#include <string>
 
 #include "bridge/method_table.h"
 #include "core/search.h"
@@ -18,5 +19,9 @@ inline constexpr std::size_t kSearchHeadRecords = 50;
 
 // What the page receives for a search answer: JSON null, or the list in parts.
 BridgeOutcome searchOutcome(SearchAnswer answer);
+
+// The piece the page receives with a search's name hits before the content
+// pass has ended: their first kSearchHeadRecords and their count.
+std::string nameHitsPiece(const SearchResults& nameHits);
 
 }  // namespace lintrove
