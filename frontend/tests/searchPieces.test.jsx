@@ -25,7 +25,8 @@ const spinning = () => panel.find('.spinner') !== null;
 
 async function search(query) {
   await panel.type(query);
-  await panel.wait(300);
+  // The search leaves after 300 ms, its spinner a task later.
+  await panel.wait(301);
   return bridge.lastCallOf('Search');
 }
 
