@@ -53,13 +53,13 @@ def test_quitting_during_searches_leaves_no_search_tool_behind(launch, sandbox, 
     executable = copy_with_tool(tmp_path, SLOW_TOOL)
     started = executable.parent / "binary" / "started"
     app = start_searching(launch, sandbox, executable)
-    for letter in "abc":  # each waits for the last: several searches hang side by side
+    for letter in "abc":  # each search stops the one before it
         app.type_text(letter)
         count = len(started.read_text().split()) if started.exists() else 0
         wait_until(lambda: started.exists() and len(started.read_text().split()) > count,
                    what="one more search tool running")
-    pids = [int(pid) for pid in started.read_text().split()]
-    assert len(pids) >= 3 and not any(gone(pid) for pid in pids)
+    pids = [pid for pid in map(int, started.read_text().split()) if not gone(pid)]
+    assert pids
 
     if how == "ctrl+q":
         app.keys("key", "ctrl+q")
