@@ -1,13 +1,13 @@
 #include "core/log.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <ctime>
+#include <mutex>
 
 #include "core/path_rules.h"
 #include "core/user_folder.h"
@@ -48,6 +48,24 @@ int openLogFile(const std::string& path) {
   return fd;
 }
 
+// Threads of this process write one line at a time. The record lock that keeps
+// other processes out of a rotation belongs to the process and is let go when
+// any of its descriptors of the file closes, so no other thread may have the
+// file open meanwhile. Never destroyed: threads may log while the process exits.
+std::mutex& writerTurn() {
+  static auto* turn = new std::mutex;
+  return *turn;
+}
+
+// Waits for the whole file's write lock, which other processes take to rotate it too.
+void lockAgainstOtherProcesses(int fd) {
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  while (::fcntl(fd, F_SETLKW, &whole) != 0 && errno == EINTR) {
+  }
+}
+
 // A full log is renamed to "<path>.1" and `fd` swapped for a fresh file.
 // Writers that meet the full file at the same time take turns on a lock of
 // that file; only the first renames it, the others find the new file at the
@@ -56,7 +74,7 @@ int rotateIfFull(int fd, const std::string& path) {
   struct stat full {};
   if (::fstat(fd, &full) != 0 || static_cast<std::size_t>(full.st_size) < kLogRotateBytes)
     return fd;
-  ::flock(fd, LOCK_EX);
+  lockAgainstOtherProcesses(fd);
   struct stat named {};
   if (::lstat(path.c_str(), &named) == 0 && named.st_dev == full.st_dev &&
       named.st_ino == full.st_ino) {
@@ -71,6 +89,7 @@ int rotateIfFull(int fd, const std::string& path) {
 void setDebugLogFile(std::string path) { debugLogFile.store(new std::string(std::move(path))); }
 
 void appendLogLine(const std::string& path, std::string_view message) {
+  const std::lock_guard turn(writerTurn());
   int fd = openLogFile(path);
   if (fd < 0) return;
   fd = rotateIfFull(fd, path);

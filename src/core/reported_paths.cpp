@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "core/prepared_pages.h"
+#include "platform/prepared_pages.h"
 
 namespace lintrove {
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -146,6 +147,33 @@ TEST(DebugLog, ConcurrentWritersRotateOnceAndLoseNoLine) {
   for (std::thread& writer : writers) writer.join();
   const std::string both = readWholeFile(file) + readWholeFile(file + ".1");
   EXPECT_EQ(countOf(both, " marker\n"), std::size_t{kThreads * kLines});
+  EXPECT_EQ(countOf(both, "the full log\n"), 1u);
+}
+
+// Processes that share the log (the app and the command-line search) take turns too.
+TEST(DebugLog, WritersInSeveralProcessesRotateOnceAndLoseNoLine) {
+  ScratchDir dir;
+  const std::string file = dir / "debug.log";
+  dir.write("debug.log", "the full log\n" + std::string(kLogRotateBytes - 100, 'o') + "\n");
+  constexpr int kProcesses = 4;
+  constexpr int kLines = 100;
+  std::vector<pid_t> writers;
+  for (int p = 0; p < kProcesses; ++p) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      for (int line = 0; line < kLines; ++line) appendLogLine(file, "marker");
+      ::_exit(0);
+    }
+    writers.push_back(pid);
+  }
+  for (const pid_t pid : writers) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  const std::string both = readWholeFile(file) + readWholeFile(file + ".1");
+  EXPECT_EQ(countOf(both, " marker\n"), std::size_t{kProcesses * kLines});
   EXPECT_EQ(countOf(both, "the full log\n"), 1u);
 }
 

@@ -1,4 +1,4 @@
-#include "core/prepared_pages.h"
+#include "platform/prepared_pages.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -7,6 +7,8 @@
 
 namespace lintrove {
 
+// MADV_POPULATE_WRITE came with Linux 5.14; built against older headers this does nothing,
+// and a kernel that does not know it refuses the advice, which costs one call.
 void preparePagesForWriting([[maybe_unused]] void* begin, [[maybe_unused]] void* end) {
 #ifdef MADV_POPULATE_WRITE
   static const std::uintptr_t pageSize = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
