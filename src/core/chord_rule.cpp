@@ -11,8 +11,11 @@ void ChordRule::addChord(KeyEventKind kind, std::vector<int> keyCodes, ChordCall
 }
 
 void ChordRule::apply(const KeyEvent& event) {
-  if (event.kind == KeyEventKind::Pressed) held_.insert(event.keyCode);
-  if (event.kind == KeyEventKind::Released) held_.erase(event.keyCode);
+  if (event.kind == KeyEventKind::Pressed) {
+    held_.insert(event.keyCode);
+  } else {
+    held_.erase(event.keyCode);
+  }
 
   for (const Chord& chord : chords_) {
     if (chord.kind == event.kind && allHeld(chord.keyCodes)) chord.callback(event);

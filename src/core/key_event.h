@@ -5,13 +5,12 @@ namespace lintrove {
 
 enum class KeyEventKind {
   Pressed,   // a key went down, auto-repeats and modifier keys included
-  Typed,     // a character was produced; carries no key code
   Released,  // a key went up
 };
 
 struct KeyEvent {
   KeyEventKind kind = KeyEventKind::Pressed;
-  int keyCode = 0;  // the backend's own code for the physical key; 0 for Typed
+  int keyCode = 0;  // the backend's own code for the physical key
 };
 
 }  // namespace lintrove

@@ -7,9 +7,9 @@ namespace lintrove {
 namespace {
 
 constexpr std::array kKeyPositions{
-    KeyPosition{"cmd", "LWIN", 133, 0x37},  KeyPosition{"rcmd", "RWIN", 134, 0x36},
-    KeyPosition{"shift", "LFSH", 50, 0x38}, KeyPosition{"rshift", "RTSH", 62, 0x3C},
-    KeyPosition{"f", "AC04", 41, 0x03},
+    KeyPosition{"cmd", "LWIN", 133},  KeyPosition{"rcmd", "RWIN", 134},
+    KeyPosition{"shift", "LFSH", 50}, KeyPosition{"rshift", "RTSH", 62},
+    KeyPosition{"f", "AC04", 41},
 };
 
 }  // namespace

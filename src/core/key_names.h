@@ -11,7 +11,6 @@ struct KeyPosition {
   std::string_view name;     // the name chords use
   std::string_view xkbName;  // XKB key position name, looked up in the live keymap
   int evdevKeyCode;          // X keycode under the evdev rules, when the keymap has no such name
-  int macVirtualKeyCode;     // for a backend on macOS event taps
 };
 
 std::span<const KeyPosition> knownKeyPositions();

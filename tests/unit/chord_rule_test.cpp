@@ -16,7 +16,6 @@ constexpr int kCmd = 133, kRcmd = 134, kShift = 50, kRshift = 62, kF = 41, kAlt 
 
 KeyEvent down(int code) { return {KeyEventKind::Pressed, code}; }
 KeyEvent up(int code) { return {KeyEventKind::Released, code}; }
-KeyEvent typed() { return {KeyEventKind::Typed, 0}; }
 
 // Indexes of the events on which the cmd+shift+f chord fired.
 std::vector<size_t> firingsOf(const std::vector<KeyEvent>& events) {
@@ -64,7 +63,6 @@ TEST(ChordRule, SequenceTable) {
       {"released key must go down again",
        {down(kCmd), down(kShift), down(kF), up(kCmd), down(kF), down(kCmd)},
        {2, 5}},
-      {"typed events neither fire nor hold", {down(kCmd), down(kShift), typed(), typed()}, {}},
       {"a key down before observation starts counts from its next press",
        {up(kF), down(kCmd), down(kShift), down(kF)},
        {3}},

@@ -10,8 +10,7 @@ GBytes* takeIntoBytes(std::string&& text) {
 }
 
 void finishSchemeRequest(WebKitURISchemeRequest* request, int status, const char* contentType,
-                         GBytes* body,
-                         std::initializer_list<std::pair<const char*, std::string>> headers) {
+                         GBytes* body) {
   const gsize size = g_bytes_get_size(body);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
   g_bytes_unref(body);
@@ -21,23 +20,14 @@ void finishSchemeRequest(WebKitURISchemeRequest* request, int status, const char
   SoupMessageHeaders* httpHeaders = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(httpHeaders, "Content-Type", contentType);
   soup_message_headers_append(httpHeaders, "Cache-Control", "no-store");
-  for (const auto& [name, value] : headers) {
-    soup_message_headers_append(httpHeaders, name, value.c_str());
-  }
   webkit_uri_scheme_response_set_http_headers(response, httpHeaders);
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
   g_object_unref(stream);
 }
 
-void finishSchemeRequestWithText(
-    WebKitURISchemeRequest* request, int status, const char* contentType, std::string text,
-    std::initializer_list<std::pair<const char*, std::string>> headers) {
-  finishSchemeRequest(request, status, contentType, takeIntoBytes(std::move(text)), headers);
-}
-
 void finishSchemeRequestNotFound(WebKitURISchemeRequest* request) {
-  finishSchemeRequestWithText(request, 404, "text/plain; charset=utf-8", "Not Found");
+  finishSchemeRequest(request, 404, "text/plain; charset=utf-8", takeIntoBytes("Not Found"));
 }
 
 }  // namespace lintrove

@@ -1,10 +1,8 @@
 #pragma once
-// Finishing custom-scheme requests with a body, a status and headers.
+// Finishing custom-scheme requests with a body and a status.
 #include <webkit2/webkit2.h>
 
-#include <initializer_list>
 #include <string>
-#include <utility>
 
 namespace lintrove {
 
@@ -13,12 +11,7 @@ GBytes* takeIntoBytes(std::string&& text);
 
 // Answers with `body`, whose bytes the response takes over without a copy.
 void finishSchemeRequest(WebKitURISchemeRequest* request, int status, const char* contentType,
-                         GBytes* body,
-                         std::initializer_list<std::pair<const char*, std::string>> headers = {});
-
-void finishSchemeRequestWithText(
-    WebKitURISchemeRequest* request, int status, const char* contentType, std::string text,
-    std::initializer_list<std::pair<const char*, std::string>> headers = {});
+                         GBytes* body);
 
 void finishSchemeRequestNotFound(WebKitURISchemeRequest* request);
 
