@@ -2,7 +2,6 @@
 // exactly the JSON the page would receive.
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -10,27 +9,12 @@
 #include "core/log.h"
 #include "core/search.h"
 #include "core/search_json.h"
+#include "core/write_all.h"
 #include "platform/child_process.h"
 #include "platform/home.h"
 #include "platform/process_info.h"
 #include "platform/search_tool.h"
 #include "platform/user_files.h"
-
-namespace {
-
-bool writeAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2 || argc > 3) {
@@ -47,7 +31,7 @@ int main(int argc, char** argv) {
   const lintrove::SearchAnswer answer = lintrove::Search(argv[1], argc == 3 ? argv[2] : "", context);
   bool written = true;
   lintrove::writeSearchAnswer(answer, [&written](std::string_view piece) {
-    written = written && writeAll(STDOUT_FILENO, piece);
+    written = written && lintrove::writeAll(STDOUT_FILENO, piece);
   });
-  return written && writeAll(STDOUT_FILENO, "\n") ? 0 : 1;
+  return written && lintrove::writeAll(STDOUT_FILENO, "\n") ? 0 : 1;
 }

@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "core/hex_digits.h"
+
 namespace lintrove {
 namespace {
 
@@ -9,7 +11,6 @@ namespace {
 // core does not use; it is a few lines of RFC 3986.
 
 constexpr std::string_view kScheme = "file://";
-constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 bool keptAsIs(unsigned char byte) {
   return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
@@ -35,8 +36,7 @@ std::string fileUriOf(std::string_view absolutePath) {
       uri += c;
     } else {
       uri += '%';
-      uri += kHexDigits[byte >> 4];
-      uri += kHexDigits[byte & 0xF];
+      appendHexDigits(uri, byte, 2, HexCase::Upper);
     }
   }
   return uri;

@@ -12,6 +12,7 @@
 #include "core/log_format.h"
 #include "core/path_rules.h"
 #include "core/user_folder.h"
+#include "core/write_all.h"
 
 namespace lintrove {
 namespace {
@@ -21,7 +22,8 @@ constexpr mode_t kNewFolderMode = 0700;
 // Name clashes among random temporary names are rare; a few retries suffice.
 constexpr int kTempNameAttempts = 16;
 
-std::string errorText(const char* action, const std::string& path, int error) {
+// "cannot write PATH: REASON", for the page to show.
+std::string failureText(const char* action, const std::string& path, int error) {
   return std::string(action) + " " + path + ": " + std::strerror(error);
 }
 
@@ -32,21 +34,6 @@ std::string randomTag() {
   std::string tag(12, '0');
   for (char& c : tag) c = kDigits[pick(device)];
   return tag;
-}
-
-bool writeAll(int fd, const std::string& data) {
-  const char* next = data.data();
-  size_t left = data.size();
-  while (left > 0) {
-    const ssize_t written = ::write(fd, next, left);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    next += written;
-    left -= static_cast<size_t>(written);
-  }
-  return true;
 }
 
 // The new content goes to a fresh file beside the old one, which is then
@@ -124,7 +111,7 @@ std::optional<std::string> saveFolderSetting(const std::string& path, const std:
   }
   makeFolders(directoryOf(path), kNewFolderMode);
   auto temp = createTempBeside(path, kNewFileMode);
-  if (!temp) return errorText("cannot create", path, errno);
+  if (!temp) return failureText("cannot create", path, errno);
 
   // An existing setting file keeps the permissions its owner gave it.
   struct stat existing {};
@@ -136,7 +123,7 @@ std::optional<std::string> saveFolderSetting(const std::string& path, const std:
   if (error == 0 && ::rename(temp->path.c_str(), path.c_str()) != 0) error = errno;
   if (error != 0) {
     ::unlink(temp->path.c_str());
-    return errorText("cannot write", path, error);
+    return failureText("cannot write", path, error);
   }
   return std::nullopt;
 }

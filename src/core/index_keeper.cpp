@@ -45,15 +45,7 @@ std::int64_t nowNs() {
 
 std::string childPath(std::string_view parent, std::string_view name) {
   std::string path(parent);
-  if (path.empty() || path.back() != '/') path += '/';
-  path.append(name);
-  return path;
-}
-
-// The tool prints a path below a root given as "/a/" as "/a/b"; the folder of
-// a listed file is thus found under its path without a trailing "/".
-std::string_view withoutTrailingSlash(std::string_view path) {
-  if (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+  appendPathElement(path, name);
   return path;
 }
 
@@ -73,6 +65,8 @@ struct IndexKeeper::FolderListing {
   bool passesOver(const std::string& path) const {
     return !passedOver.empty() && passedOver.contains(lossyUtf8(path));
   }
+  // The tool prints a path below a root given as "/a/" as "/a/b"; the folder of
+  // a listed file is thus found under its path without a trailing "/".
   const std::vector<std::string_view>& filesIn(std::string_view folder) const {
     static const std::vector<std::string_view> kNone;
     const auto found = filesByFolder.find(withoutTrailingSlash(folder));

@@ -1,17 +1,10 @@
 #include "core/log_format.h"
 
+#include "core/hex_digits.h"
 #include "core/unicode_text.h"
 
 namespace lintrove {
 namespace {
-
-constexpr char kHexDigits[] = "0123456789abcdef";
-
-void appendHex(std::string& out, char32_t value, int digits) {
-  for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) {
-    out += kHexDigits[(value >> shift) & 0xF];
-  }
-}
 
 void appendEscaped(std::string& out, char32_t c) {
   switch (c) {
@@ -41,13 +34,13 @@ void appendEscaped(std::string& out, char32_t c) {
   }
   if (c < 0x80) {
     out += "\\x";
-    appendHex(out, c, 2);
+    appendHexDigits(out, c, 2);
   } else if (c < 0x10000) {
     out += "\\u";
-    appendHex(out, c, 4);
+    appendHexDigits(out, c, 4);
   } else {
     out += "\\U";
-    appendHex(out, c, 8);
+    appendHexDigits(out, c, 8);
   }
 }
 
@@ -83,7 +76,7 @@ std::string quote(std::string_view whole) {
     const DecodedRune rune = decodeUtf8(text, at);
     if (!rune.valid) {
       out += "\\x";
-      appendHex(out, static_cast<unsigned char>(text[at]), 2);
+      appendHexDigits(out, static_cast<unsigned char>(text[at]), 2);
     } else if (rune.codePoint == '"' || rune.codePoint == '\\') {
       out += '\\';
       out += static_cast<char>(rune.codePoint);

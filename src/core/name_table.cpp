@@ -7,6 +7,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "core/path_rules.h"
 #include "core/unicode_text.h"
 
 namespace lintrove {
@@ -62,11 +63,6 @@ std::size_t fileHolding(const std::vector<Entry>& entries, std::size_t from, std
          entries.begin() - 1;
 }
 
-void appendElement(std::string& path, std::string_view name) {
-  if (path.empty() || path.back() != '/') path += '/';
-  path.append(name);
-}
-
 }  // namespace
 
 FolderId NameTable::newFolder(FolderId parent, std::string_view name) {
@@ -105,7 +101,7 @@ std::string NameTable::pathOf(FolderId folder) const {
   std::vector<FolderId> chain;
   for (FolderId at = folder; at != kNoFolder; at = folders_[at].parent) chain.push_back(at);
   std::string path(nameOf(chain.back()));
-  for (auto at = chain.rbegin() + 1; at != chain.rend(); ++at) appendElement(path, nameOf(*at));
+  for (auto at = chain.rbegin() + 1; at != chain.rend(); ++at) appendPathElement(path, nameOf(*at));
   return path;
 }
 
@@ -240,8 +236,8 @@ void NameTable::appendPath(const File& file, std::string& out, FolderId& cachedF
     cachedPath = pathOf(file.folder);
   }
   out.append(cachedPath);
-  if (cachedPath.empty() || cachedPath.back() != '/') out += '/';
-  out.append(fileName(file)).push_back('\0');
+  appendPathElement(out, fileName(file));
+  out.push_back('\0');
 }
 
 void NameTable::appendMatches(std::string_view loweredQuery, std::string& out) const {

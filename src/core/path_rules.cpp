@@ -34,10 +34,14 @@ std::string_view lastElementView(std::string_view path) {
 
 std::string lastElement(std::string_view path) { return std::string(lastElementView(path)); }
 
+std::string_view withoutTrailingSlash(std::string_view path) {
+  if (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+  return path;
+}
+
 std::string cleanPath(std::string_view path) {
   // A trailing "/" is the only difference when the rest is clean.
-  const std::string_view withoutSlash =
-      path.size() > 1 && path.back() == '/' ? path.substr(0, path.size() - 1) : path;
+  const std::string_view withoutSlash = withoutTrailingSlash(path);
   if (isAlreadyClean(withoutSlash)) return std::string(withoutSlash);
   const bool rooted = !path.empty() && path.front() == '/';
   std::vector<std::string_view> kept;

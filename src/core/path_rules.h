@@ -28,4 +28,15 @@ std::optional<std::string_view> directoryOfView(std::string_view path);
 // The elements joined with "/" and cleaned; empty elements are skipped.
 std::string joinPath(std::initializer_list<std::string_view> elements);
 
+// `path` without one trailing "/"; the root "/" stays as it is.
+std::string_view withoutTrailingSlash(std::string_view path);
+
+// Appends `name` to `path` as its next element, with a "/" between them unless
+// `path` ends in one already. Nothing is cleaned: listing a folder's entries
+// calls this once an entry, so it stays in the header.
+inline void appendPathElement(std::string& path, std::string_view name) {
+  if (path.empty() || path.back() != '/') path += '/';
+  path.append(name);
+}
+
 }  // namespace lintrove

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/file_uri.h"
+#include "core/hex_digits.h"
 #include "core/unicode_text.h"
 
 namespace lintrove {
@@ -23,11 +24,9 @@ constexpr std::array<bool, 256> kPlainBytes = [] {
   return plain;
 }();
 
-constexpr char kHexDigits[] = "0123456789abcdef";
-
 void appendUnicodeEscape(std::string& out, char32_t unit) {
   out += "\\u";
-  for (int shift = 12; shift >= 0; shift -= 4) out += kHexDigits[(unit >> shift) & 0xF];
+  appendHexDigits(out, unit, 4);
 }
 
 // A character beyond ASCII as escapes: one, or a surrogate pair past U+FFFF.

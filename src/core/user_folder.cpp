@@ -5,16 +5,9 @@
 #include <cerrno>
 
 #include "core/path_rules.h"
+#include "platform/folder_scan.h"
 
 namespace lintrove {
-namespace {
-
-bool isFolder(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-}  // namespace
 
 bool makeFolders(const std::string& folder, mode_t mode) {
   struct stat info {};

@@ -12,7 +12,7 @@ TEST(KeyNames, NamePhysicalKeysByPosition) {
     int evdev;
   };
   const Expected table[] = {
-      {"cmd", "LWIN", 133}, {"rcmd", "RWIN", 134}, {"shift", "LFSH", 50},
+      {"cmd", "LWIN", 133},   {"rcmd", "RWIN", 134}, {"shift", "LFSH", 50},
       {"rshift", "RTSH", 62}, {"f", "AC04", 41},
   };
   for (const Expected& want : table) {

@@ -1,9 +1,9 @@
-#include "platform/prepared_pages.h"
-
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
+
+#include "platform/prepared_pages.h"
 
 namespace lintrove {
 
