@@ -5,8 +5,6 @@ Everything a test starts is stopped again by process id; nothing lands in the re
 
 from __future__ import annotations
 
-import ctypes
-import ctypes.util
 import os
 import re
 import shutil
@@ -17,6 +15,8 @@ import time
 from contextlib import contextmanager
 from dataclasses import dataclass, field
 from pathlib import Path
+
+from xclient import XClient
 
 REPO = Path(__file__).resolve().parents[2]
 BUILD = Path(os.environ.get("LINTROVE_BUILD", REPO / "build")).resolve()
@@ -41,39 +41,6 @@ def debug_log_of(env: dict) -> Path:
     """The debug log that a program of ours started with env writes: in the user's state folder."""
     state = env.get("XDG_STATE_HOME") or str(Path(env["HOME"]) / ".local/state")
     return Path(state) / "lintrove" / "debug.log"
-
-
-class _XRectangle(ctypes.Structure):
-    _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short),
-                ("width", ctypes.c_ushort), ("height", ctypes.c_ushort)]
-
-
-def bounding_shape(display: str, window: int) -> list[tuple[int, int, int, int]]:
-    """The rectangles of a window's bounding shape (X SHAPE extension), in device pixels; a window
-    without a shape of its own gives one rectangle, the whole window."""
-    xlib = ctypes.CDLL(ctypes.util.find_library("X11"))
-    xext = ctypes.CDLL(ctypes.util.find_library("Xext"))
-    xlib.XOpenDisplay.restype = ctypes.c_void_p
-    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
-    xlib.XFree.argtypes = [ctypes.c_void_p]
-    xext.XShapeGetRectangles.restype = ctypes.POINTER(_XRectangle)
-    xext.XShapeGetRectangles.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
-                                         ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int)]
-    connection = xlib.XOpenDisplay(display.encode())
-    if not connection:
-        raise RuntimeError(f"cannot open display {display}")
-    try:
-        count, ordering = ctypes.c_int(), ctypes.c_int()
-        shape_bounding = 0
-        found = xext.XShapeGetRectangles(connection, window, shape_bounding, ctypes.byref(count),
-                                         ctypes.byref(ordering))
-        rectangles = [(found[i].x, found[i].y, found[i].width, found[i].height) for i in range(count.value)]
-        if found:
-            xlib.XFree(found)
-        return rectangles
-    finally:
-        xlib.XCloseDisplay(connection)
 
 
 def _free_display_number() -> int:
@@ -415,7 +382,8 @@ class AppProcess:
     def shape_height(self) -> int | None:
         """How far down the window shows the panel when it is cut to it (a screen without a
         compositor); None while the window is whole. Single pixels of the shape do not count."""
-        rectangles = bounding_shape(self.sandbox.display, int(self.window_id()))
+        with XClient(self.sandbox.display) as x:
+            rectangles = x.bounding_shape(int(self.window_id()))
         if rectangles == [(0, 0, *self._size())]:
             return None
         return max((y + height for _, y, width, height in rectangles if width > 1), default=0)

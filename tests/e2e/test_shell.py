@@ -6,8 +6,6 @@ scenario page that reports through one more bridge method, printed as "PROBE <na
 
 from __future__ import annotations
 
-import ctypes
-import ctypes.util
 import json
 import os
 import re
@@ -21,6 +19,7 @@ from pathlib import Path
 import pytest
 
 from harness import BUILD, wait_until
+from xclient import XClient
 
 PROBE = BUILD / "lintrove-bridge-probe"
 APP_METHODS = ["CopyFolderPath", "CopyPath", "HideWindow", "LoadConfig", "OpenFile", "OpenInFinder", "SaveConfig",
@@ -206,44 +205,12 @@ def test_window_is_created_hidden_frameless_and_with_its_limits(launch, sandbox)
     assert "\nCtrl+C detected. Shutting down...\n" in app.stderr
 
 
-class _ClientMessage(ctypes.Structure):
-    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
-                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
-
-
-class _XEvent(ctypes.Union):
-    _fields_ = [("client", _ClientMessage), ("pad", ctypes.c_long * 24)]
-
-
-def send_close_request(display_name: str, window: int):
-    """What a window manager's close button sends: WM_PROTOCOLS / WM_DELETE_WINDOW."""
-    x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
-    x11.XOpenDisplay.restype = ctypes.c_void_p
-    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    x11.XInternAtom.restype = ctypes.c_ulong
-    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
-                               ctypes.POINTER(_XEvent)]
-    x11.XFlush.argtypes = x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-    display = x11.XOpenDisplay(display_name.encode())
-    assert display, f"cannot open {display_name}"
-    event = _XEvent()
-    event.client.type = 33  # ClientMessage
-    event.client.window = window
-    event.client.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
-    event.client.format = 32
-    event.client.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
-    x11.XSendEvent(display, window, 0, 0, ctypes.byref(event))
-    x11.XFlush(display)
-    x11.XCloseDisplay(display)
-
-
 def test_close_request_hides_the_window_and_keeps_running(launch, sandbox):
     app = launch_probe(launch, sandbox, "--show", "--path", "/#typing")
     probe_report(app, "typing-ready")
     app.wait_viewable()
-    send_close_request(sandbox.display, int(app.window_id()))
+    with XClient(sandbox.display) as x:
+        x.send_close_request(int(app.window_id()))
     app.wait_viewable(False)
     assert app.proc.poll() is None
     assert app.stop() == 0
