@@ -138,3 +138,21 @@ export async function mountPanel() {
   };
   return panel;
 }
+
+// A panel on a fake bridge, with fake timers and no network or scrolling:
+// what most panel tests start from. Pair with `unmountPanelWithFakes`.
+export async function mountPanelWithFakes() {
+  vi.useFakeTimers();
+  const bridge = installFakeBridge();
+  vi.stubGlobal('fetch', vi.fn(() => new Promise(() => {})));
+  Element.prototype.scrollIntoView = vi.fn();
+  const panel = await mountPanel();
+  return { bridge, panel };
+}
+
+export function unmountPanelWithFakes(panel) {
+  panel.unmount();
+  vi.useRealTimers();
+  vi.unstubAllGlobals();
+  delete Element.prototype.scrollIntoView;
+}

@@ -1,24 +1,15 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { FIRST_FRAME_ROWS } from '../src/ResultList.jsx';
-import { installFakeBridge, mountPanel, results, settle } from './panelHarness.jsx';
+import { mountPanelWithFakes, results, settle, unmountPanelWithFakes } from './panelHarness.jsx';
 
 let bridge;
 let panel;
 
 beforeEach(async () => {
-  vi.useFakeTimers();
-  bridge = installFakeBridge();
-  vi.stubGlobal('fetch', vi.fn(() => new Promise(() => {})));
-  Element.prototype.scrollIntoView = vi.fn();
-  panel = await mountPanel();
+  ({ bridge, panel } = await mountPanelWithFakes());
 });
 
-afterEach(() => {
-  panel.unmount();
-  vi.useRealTimers();
-  vi.unstubAllGlobals();
-  delete Element.prototype.scrollIntoView;
-});
+afterEach(() => unmountPanelWithFakes(panel));
 
 const searchCalls = () => bridge.callsOf('Search');
 const rowNames = () => panel.findAll('.file-name').map((name) => name.textContent);

@@ -1,23 +1,14 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installFakeBridge, mountPanel, results, settle } from './panelHarness.jsx';
+import { mountPanelWithFakes, results, settle, unmountPanelWithFakes } from './panelHarness.jsx';
 
 let bridge;
 let panel;
 
 beforeEach(async () => {
-  vi.useFakeTimers();
-  bridge = installFakeBridge();
-  vi.stubGlobal('fetch', vi.fn(() => new Promise(() => {})));
-  Element.prototype.scrollIntoView = vi.fn();
-  panel = await mountPanel();
+  ({ bridge, panel } = await mountPanelWithFakes());
 });
 
-afterEach(() => {
-  panel.unmount();
-  vi.useRealTimers();
-  vi.unstubAllGlobals();
-  delete Element.prototype.scrollIntoView;
-});
+afterEach(() => unmountPanelWithFakes(panel));
 
 const rowNames = () => panel.findAll('.file-name').map((name) => name.textContent);
 const badge = () => panel.find('.count-badge')?.textContent;
