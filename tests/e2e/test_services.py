@@ -65,6 +65,19 @@ def search(app: AppProcess, query: str, results: int):
     time.sleep(0.3)  # the answer's way back into the page
 
 
+def settled_shape_height(app: AppProcess, quiet: float = 1.0) -> int:
+    """The panel's height once it has held for `quiet` seconds: the window's shape follows what the
+    page draws a moment later."""
+    height, since = app.shape_height(), time.monotonic()
+    deadline = since + 15
+    while time.monotonic() - since < quiet:
+        assert time.monotonic() < deadline, "the panel's height never settled"
+        time.sleep(0.05)
+        if (now := app.shape_height()) != height:
+            height, since = now, time.monotonic()
+    return height
+
+
 def read_jsonl(path: Path) -> list:
     return [json.loads(line) for line in path.read_text().splitlines()] if path.exists() else []
 
@@ -250,7 +263,7 @@ def test_ctrl_enter_opens_the_file_with_its_default_application_and_hides_the_pa
 def test_ctrl_c_copies_the_exact_path_and_says_so_briefly(launch, sandbox, awkward_file):
     app = start_panel(launch, sandbox)
     search(app, "quarkfile", results=1)
-    panel_height = app.shape_height()
+    panel_height = settled_shape_height(app)
 
     def clipboard() -> str:
         return sandbox.run("xclip", "-o", "-selection", "clipboard", check=False).stdout
@@ -300,15 +313,19 @@ def test_a_reveal_that_reaches_no_file_manager_nor_folder_handler_is_said(launch
         (data / folder).symlink_to(Path("/usr/share") / folder)
     app = start_panel(launch, sandbox, XDG_DATA_DIRS=str(data))
     search(app, "quarkfile", results=1)
-    panel_height = app.shape_height()
+    panel_height = settled_shape_height(app)
     app.keys("key", "Return")
     wait_for_a_line_in_the_panel(app, panel_height, "reveal-failed")
 
 
 def test_a_folder_that_cannot_be_saved_is_said(launch, sandbox):
     sandbox.folder_setting.mkdir(parents=True)  # a new setting cannot take its place
-    app = start_panel(launch, sandbox)
-    panel_height = app.shape_height()
+    # Nothing is typed: the panel is its bar alone from the page's first shape on, so the height
+    # cannot be caught before an emptied field's list has gone.
+    app = launch(env=sandbox.env(GSETTINGS_BACKEND="memory"))
+    app.wait_for_log("registerHotkey: hook.Start() done, ch not nil: true")
+    app.summon()
+    panel_height = wait_until(app.shape_height, timeout=30, what="the page's first shape")
     app.click_folder_button()
     dialog = wait_until(lambda: dialog_windows(sandbox), what="the folder dialog")[0]
     sandbox.run("xdotool", "windowfocus", "--sync", dialog)
