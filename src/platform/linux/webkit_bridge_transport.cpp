@@ -48,20 +48,13 @@ bool isTrue(JSCValue* value) {
   return yes;
 }
 
-void onEvaluated(GObject* view, GAsyncResult* result, gpointer done) {
+// Completes either kind of script run: both settle with a value, and only
+// `true` counts as done.
+template <JSCValue* (*finish)(WebKitWebView*, GAsyncResult*, GError**)>
+void onScriptFinished(GObject* view, GAsyncResult* result, gpointer done) {
   const std::unique_ptr<Done> owned(static_cast<Done*>(done));
   GError* error = nullptr;
-  JSCValue* value =
-      webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
-  g_clear_error(&error);
-  (*owned)(isTrue(value));
-}
-
-void onAwaited(GObject* view, GAsyncResult* result, gpointer done) {
-  const std::unique_ptr<Done> owned(static_cast<Done*>(done));
-  GError* error = nullptr;
-  JSCValue* value =
-      webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  JSCValue* value = finish(WEBKIT_WEB_VIEW(view), result, &error);
   g_clear_error(&error);
   (*owned)(isTrue(value));
 }
@@ -136,15 +129,16 @@ void WebKitBridgeTransport::runOnMainThread(std::function<void()> task) {
 }
 
 void WebKitBridgeTransport::evaluate(std::string script, std::function<void(bool)> done) {
-  webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()),
-                                      nullptr, nullptr, nullptr, &onEvaluated,
-                                      new Done(std::move(done)));
+  webkit_web_view_evaluate_javascript(
+      view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
+      &onScriptFinished<webkit_web_view_evaluate_javascript_finish>, new Done(std::move(done)));
 }
 
 void WebKitBridgeTransport::evaluateAwaited(std::string body, std::function<void(bool)> done) {
   webkit_web_view_call_async_javascript_function(
       view_, body.c_str(), static_cast<gssize>(body.size()), nullptr, nullptr, nullptr, nullptr,
-      &onAwaited, new Done(std::move(done)));
+      &onScriptFinished<webkit_web_view_call_async_javascript_function_finish>,
+      new Done(std::move(done)));
 }
 
 void WebKitBridgeTransport::afterNextPaint(unsigned atMostMs, std::function<void()> then) {
