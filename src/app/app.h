@@ -40,6 +40,8 @@ class App {
 
   // Start-up hook, called once by the window shell on a thread of its own.
   void startup(WindowContext* ctx);
+  // The hidden window has come on screen (main thread).
+  void windowShown();
 
  private:
   void ensureAccessibility();

@@ -33,8 +33,6 @@ void App::registerHotkey() {
     WindowContext* ctx = ctx_.load();
     ctx->show();
     ctx->keepOnTop(true);
-    // Folders the index could not watch are checked while the user types.
-    if (nameIndex_) nameIndex_->windowShown();
   });
   log("registerHotkey: calling hook.Start()");
   std::shared_ptr<KeyEventStream> events = hook->start();
@@ -53,7 +51,6 @@ void App::bindSessionShortcut() {
         WindowContext* ctx = ctx_.load();
         ctx->show();
         ctx->keepOnTop(true);
-        if (nameIndex_) nameIndex_->windowShown();
       },
       [](std::string_view line) { log(line); });
   const std::string advice =

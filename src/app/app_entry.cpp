@@ -31,6 +31,7 @@ int runApplication(const AppHost& host) {
   };
   options.startPath = host.startPath;
   options.applicationVersion = LINTROVE_VERSION;
+  options.shown = [&app] { app->windowShown(); };
   options.startup = [&app, afterStartup = host.afterStartup](WindowContext* context) {
     app->startup(context);
     if (afterStartup) afterStartup(context);

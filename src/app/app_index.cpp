@@ -31,4 +31,10 @@ void App::startNameIndex() {
   nameIndex_->follow(foldersOf(LoadConfig()));
 }
 
+void App::windowShown() {
+  log("window shown");
+  // Folders the index could not watch are checked while the user types.
+  if (nameIndex_) nameIndex_->windowShown();
+}
+
 }  // namespace lintrove

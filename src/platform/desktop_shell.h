@@ -54,6 +54,9 @@ struct ShellOptions {
   std::function<const BridgeTable&()> bridge;
   // Called once on a thread of its own after the window exists.
   std::function<void(WindowContext*)> startup;
+  // Called on the main thread each time the hidden window is brought on screen,
+  // whoever asked: the chord, the session's shortcut, a second start, the bus.
+  std::function<void()> shown;
   // Address path loaded first (test builds load scenario pages by fragment).
   std::string startPath = "/";
 };

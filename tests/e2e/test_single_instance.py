@@ -33,6 +33,8 @@ def test_a_second_start_toggles_the_window_and_exits_0(launch):
     app = _running(launch)
     assert _request(launch) == 0
     app.wait_viewable()
+    # The app hears of it as of a chord: folders the index cannot watch are checked now.
+    app.wait_for_log("window shown")
     assert _request(launch) == 0
     app.wait_viewable(False)
     assert app.proc.poll() is None

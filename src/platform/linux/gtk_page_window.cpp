@@ -3,6 +3,7 @@
 #include <webkit2/webkit2.h>
 
 #include <iostream>
+#include <string>
 
 #include "platform/linux/gtk_main_queue.h"
 #include "platform/linux/gtk_shell_window.h"
@@ -57,9 +58,24 @@ GtkWindowContext* buildPageWindow(GtkApplication* application, const ShellOption
   gtk_widget_show(GTK_WIDGET(view));
   installShellShortcuts(window, view);
 
-  auto* context = new GtkWindowContext(*queue, window, view);
+  auto* context = new GtkWindowContext(*queue, window, view, options.shown);
   g_signal_connect(view, "load-changed", G_CALLBACK(releaseShowWhenLoaded), context);
-  webkit_web_view_load_uri(view, (pageOrigin() + options.startPath).c_str());
+  // The first load starts WebKit's processes, which holds this thread a good
+  // while: it waits for the main loop, so that the caller's start-up work (the
+  // keyboard hook among it) goes first.
+  struct FirstLoad {
+    WebKitWebView* view;
+    std::string uri;
+  };
+  g_idle_add_full(
+      G_PRIORITY_HIGH_IDLE,
+      [](gpointer data) {
+        const auto* load = static_cast<FirstLoad*>(data);
+        webkit_web_view_load_uri(load->view, load->uri.c_str());
+        return G_SOURCE_REMOVE;
+      },
+      new FirstLoad{view, pageOrigin() + options.startPath},
+      [](gpointer data) { delete static_cast<FirstLoad*>(data); });
   return context;
 }
 

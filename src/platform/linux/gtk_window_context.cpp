@@ -11,8 +11,13 @@
 
 namespace lintrove {
 
-GtkWindowContext::GtkWindowContext(MainThreadQueue& queue, GtkWindow* window, WebKitWebView* view)
-    : queue_(queue), window_(window), focusTarget_(GTK_WIDGET(view)), shape_(window, view) {
+GtkWindowContext::GtkWindowContext(MainThreadQueue& queue, GtkWindow* window, WebKitWebView* view,
+                                   std::function<void()> shown)
+    : queue_(queue),
+      window_(window),
+      focusTarget_(GTK_WIDGET(view)),
+      shape_(window, view),
+      shown_(std::move(shown)) {
   g_signal_connect(window_, "map-event", G_CALLBACK(&GtkWindowContext::onMapped), this);
 }
 
@@ -46,6 +51,7 @@ void GtkWindowContext::showNow() {
     focusNow();
   } else {
     focusWhenMapped_ = true;
+    if (shown_) shown_();
   }
 }
 

@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -15,8 +16,10 @@ namespace lintrove {
 
 class GtkWindowContext final : public WindowContext {
  public:
-  // `view` fills the window and takes the keyboard focus.
-  GtkWindowContext(MainThreadQueue& queue, GtkWindow* window, WebKitWebView* view);
+  // `view` fills the window and takes the keyboard focus; `shown` (may be
+  // empty) hears each time the hidden window is brought on screen.
+  GtkWindowContext(MainThreadQueue& queue, GtkWindow* window, WebKitWebView* view,
+                   std::function<void()> shown);
 
   void show() override;
   void hide() override;
@@ -39,6 +42,7 @@ class GtkWindowContext final : public WindowContext {
   GtkWindow* window_;
   GtkWidget* focusTarget_;
   PanelShape shape_;
+  std::function<void()> shown_;
   // Main thread only.
   bool focusWhenMapped_ = false;
   bool pageLoaded_ = false;
