@@ -6,12 +6,14 @@
 #include "app/app_window_options.h"
 #include "platform/child_process.h"
 #include "platform/desktop_shell.h"
+#include "platform/freed_memory.h"
 #include "platform/program_folders.h"
 
 namespace lintrove {
 
 int runApplication(const AppHost& host) {
   addStandardProgramFolders();
+  returnLargeBlocksOnFree();
 
   // Made only in the process that runs the window, and never destroyed: bridge
   // and hotkey threads may still be using them while the process exits.
