@@ -20,9 +20,9 @@ through the X server of a private Xvfb (no compositor, so transparent pixels rea
  - "rows drawn" in WebKit's default, accelerated mode (--accelerated), where every frame reports the
    whole window: the first XDamage report after which a strip across the first row reads lit (the
    empty list area is transparent, which reads back black);
- - the search's own time is lintrove-search with the same query and folders, run just before and just
-   after each round; the rest is total - 300 ms delay - that, so its error is about half the spread
-   of the search times;
+ - the search's steps are its own log lines, polled every few ms: "Search called", the file-name pass
+   ("pass1 ..."; from the name index once it is built) and "Search done"; the panel draws the name
+   hits as soon as they are known, so the first rows usually come before the search is done;
  - memory is RSS and PSS from /proc/PID/smaps_rollup of the app and every process under it.
 """
 
@@ -44,7 +44,6 @@ from harness import BUILD, AppProcess, Sandbox, SessionBus, Xvfb  # noqa: E402
 from procmem import tree_memory  # noqa: E402
 from xclient import ESCAPE, MAP_NOTIFY, SUBSTRUCTURE_NOTIFY_MASK, XClient  # noqa: E402
 
-nan = float("nan")
 HOTKEY_READY = "registerHotkey: hook.Start() done, ch not nil: true"
 DEBOUNCE_S = 0.300
 # A strip of window pixels (window coordinates) across the search bar.
@@ -166,23 +165,24 @@ class Bench:
 
     def type_until_rows(self, query: str, window: int, timeout: float = 60, app: AppProcess | None = None,
                         log_lines: tuple[str, ...] = ()) -> tuple[float, float, dict[str, float]]:
-        """Types the query; returns (last key press, rows drawn, {log line: time first seen}) in
-        monotonic seconds. Only paints from 300 ms after the last key count: nothing before can come
-        from this search. The app's log is polled every few ms for the given lines."""
+        """Types the query; returns (last key press, first rows drawn, {log line's start: time first
+        seen}) in monotonic seconds, once the rows are drawn and every line has been seen. Only paints
+        from 300 ms after the last key count: nothing before can come from this search. The app's log
+        is polled every few ms for lines that start with the given texts."""
         seen = len(app.log_messages()) if app else 0
         drawn = self.first_list_paint if not self.options.accelerated else self.rows_lit_at_damage(window)
         pressed = self.x.type_text(query)
         marks: dict[str, float] = {}
 
-        def rows_drawn():
+        def rows_drawn_and_lines_seen():
             if app and len(marks) < len(log_lines):
                 new = app.log_messages()[seen:]
-                for line in log_lines:
-                    if line not in marks and line in new:
-                        marks[line] = time.monotonic()
-            return drawn(pressed + DEBOUNCE_S)
+                for start in log_lines:
+                    if start not in marks and any(line.startswith(start) for line in new):
+                        marks[start] = time.monotonic()
+            return drawn(pressed + DEBOUNCE_S) and len(marks) == len(log_lines)
 
-        self.x.wait_for(rows_drawn, timeout, "rows drawn")
+        self.x.wait_for(rows_drawn_and_lines_seen, timeout, "rows drawn and the search's log lines")
         return pressed, drawn(pressed + DEBOUNCE_S), marks
 
     # 1. Start-up ---------------------------------------------------------------
@@ -242,53 +242,37 @@ class Bench:
         return lines
 
     # 2. Keystroke to rows ------------------------------------------------------
-    def search_seconds(self, home: Path, query: str) -> float:
-        start = time.monotonic()
-        subprocess.run([str(BUILD / "lintrove-search"), query], env=dict(os.environ, HOME=str(home)),
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
-        return time.monotonic() - start
-
     def keystroke(self, query: str = "config") -> list[str]:
-        """Last key press to rows drawn, less the 300 ms delay and the search's own time, two ways:
-        - subtracting lintrove-search's time on the same folders, run just before and just after each
-          round (error: about half the difference of those two runs);
-        - bracketing the search by its own log lines, polled every few ms: (search started - last key
-          - 300 ms) + (rows drawn - search logged its end), which a loaded machine disturbs far less."""
+        """Last key press to the first rows drawn, and where that time goes, bracketed by the search's
+        own log lines: the 300 ms delay and the way to the search, the file-name pass, and from the
+        name hits known to rows drawn. The rest beyond the delay and the name pass is (search called -
+        last key - 300 ms) + (rows drawn - name hits known)."""
         corpus = Path(self.options.corpus)
         hits = search_hits(corpus, query)
-        started_line = f'Search called: "{query}", folder=""'
-        done_line = f"Search done: {hits} results"
+        called, names_known, done = f'Search called: "{query}", folder=""', "pass1 ", f"Search done: {hits} results"
         app = self.start("keystroke", home=corpus)
-        totals, searches, rests, spreads, bracketed, to_start, from_end = [], [], [], [], [], [], []
+        totals, to_start, name_pass, names_to_rows, rests, answered = [], [], [], [], [], []
         try:
             app.wait_for_log(HOTKEY_READY)
             window = self.show(app)
-            self.search_seconds(corpus, query)  # warm the page cache for both sides
             for _ in range(self.options.rounds):
                 self.hide_and_show_empty(app, window)
-                before = self.search_seconds(corpus, query)
                 pressed, drawn, marks = self.type_until_rows(query, window, app=app,
-                                                             log_lines=(started_line, done_line))
-                after = self.search_seconds(corpus, query)
-                search = (before + after) / 2
-                total = drawn - pressed
-                totals.append(total * 1000)
-                searches.append(search * 1000)
-                rests.append((total - DEBOUNCE_S - search) * 1000)
-                spreads.append(abs(after - before) / 2 * 1000)
-                if started_line in marks and done_line in marks:
-                    to_start.append((marks[started_line] - pressed - DEBOUNCE_S) * 1000)
-                    from_end.append((drawn - marks[done_line]) * 1000)
-                    bracketed.append(to_start[-1] + from_end[-1])
+                                                             log_lines=(called, names_known, done))
+                totals.append((drawn - pressed) * 1000)
+                to_start.append((marks[called] - pressed - DEBOUNCE_S) * 1000)
+                name_pass.append((marks[names_known] - marks[called]) * 1000)
+                names_to_rows.append((drawn - marks[names_known]) * 1000)
+                rests.append(to_start[-1] + names_to_rows[-1])
+                answered.append((marks[done] - pressed) * 1000)
         finally:
             app.stop()
         return [f"keystroke to rows '{query}' ({hits} hits): total ms             {median_and_range(totals)}",
-                f"  search alone (lintrove-search) ms                   {median_and_range(searches)}",
-                f"  rest = total - 300 - search, ms                      {median_and_range(rests)}",
-                f"  error of that rest (half the search spread), ms +/-  {median_and_range(spreads)}",
-                f"  rest bracketed by the search's log lines, ms         {median_and_range(bracketed or [nan])}",
-                f"    of which last key + 300 ms to search called, ms    {median_and_range(to_start or [nan])}",
-                f"    of which search done to rows drawn, ms             {median_and_range(from_end or [nan])}"]
+                f"  rest beyond the 300 ms delay and the name pass, ms  {median_and_range(rests)}",
+                f"    of which last key + 300 ms to search called, ms  {median_and_range(to_start)}",
+                f"    of which name hits known to rows drawn, ms       {median_and_range(names_to_rows)}",
+                f"  the file-name pass in the app, ms                   {median_and_range(name_pass)}",
+                f"  last key to the search done (all hits known), ms    {median_and_range(answered)}"]
 
     # 4. A 200,000-record answer ----------------------------------------------------
     def big_answer(self) -> list[str]:
@@ -307,7 +291,6 @@ class Bench:
             done_line = f"Search done: {BIG_RECORDS} results"
             pressed, drawn, marks = self.type_until_rows(BIG_QUERY, window, timeout=180, app=app,
                                                          log_lines=(done_line,))
-            assert done_line in marks, "the search did not answer 200,000 records"
             answered = marks[done_line]
             # The rows come with the answer's head; the rest of the list follows, and the spinner
             # turns until the page has all of it.
@@ -329,9 +312,9 @@ class Bench:
                                  sum(p for _, p in figures.values()) // 1024)
                for label, figures in (("before", before), ("loaded", loaded), ("cleared", cleared),
                                       ("later", cleared_later))}
-        return [f"200,000 records: last key press to rows drawn {(drawn - pressed) * 1000:.0f} ms, of which "
-                f"{(drawn - answered) * 1000:.0f} ms from the search's last log line to rows drawn; "
-                f"whole answer taken in (spinner stopped) {(taken_in - answered) * 1000:.0f} ms after that line",
+        return [f"200,000 records: last key press to first rows drawn {(drawn - pressed) * 1000:.0f} ms, to the "
+                f"search's last log line {(answered - pressed) * 1000:.0f} ms; whole answer taken in (spinner "
+                f"stopped) {(taken_in - answered) * 1000:.0f} ms after that line",
                 f"200,000 records: longest gap between frames while the search runs {waiting:.0f} ms, "
                 f"while the answer is taken in {taking_in:.0f} ms (ending {taking_in_at:.0f} ms after that line)",
                 f"200,000 records: RSS/PSS MiB of all processes before {mib['before']}, with the list "

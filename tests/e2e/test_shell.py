@@ -156,8 +156,11 @@ class _ForeignSite(_QuietHandler):
 
     def do_GET(self):  # noqa: N802 (http.server's name)
         _ForeignSite.requests.append(self.path)
-        self.send_body("text/html", b"<script>try { window.lintrove.App.Search('FROM-FOREIGN', ''); } catch (e) {}"
-                       b"try { window.webkit.messageHandlers.lintroveBridge.postMessage('{}'); } catch (e) {}</script>")
+        # A forged call in the bridge's own message form, to the page above and to the handler.
+        call = json.dumps({"id": 1, "method": "Search", "args": json.dumps(["FROM-FOREIGN", ""])})
+        self.send_body("text/html", f"<script>try {{ window.top.postMessage({{ __lintroveBridgeCall: {json.dumps(call)} }},"
+                       f" '*'); }} catch (e) {{}} try {{ window.webkit.messageHandlers.lintroveBridge.postMessage("
+                       f"'{{}}'); }} catch (e) {{}}</script>".encode())
 
 
 @pytest.fixture
