@@ -11,10 +11,12 @@ namespace lintrove {
 // Starts `program` directly (no shell, no PATH lookup; a relative path is taken
 // from the current working directory) with `arguments` after argv[0], an empty
 // standard input, and this process's environment and working directory, then
-// waits for it. When `stop` is requested, or every child is being ended, before
-// it ends, the child is killed and reaped and the run is stopped. Never throws
-// for a failed run; an argument holding a NUL byte cannot be passed on and
-// counts as a failure to start. A ChildRunner.
+// waits for it. The child runs below this process's priority (nice +10), as
+// background work that must not slow the window down. When `stop` is
+// requested, or every child is being ended, before it ends, the child is
+// killed and reaped and the run is stopped. Never throws for a failed run; an
+// argument holding a NUL byte cannot be passed on and counts as a failure to
+// start. A ChildRunner.
 ChildRun runChild(const std::string& program, const std::vector<std::string>& arguments,
                   std::stop_token stop = {});
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <string>
@@ -30,6 +32,14 @@ TEST(ChildProcess, ReportsExitStatusAndSignal) {
   EXPECT_EQ(shell("echo partial; exit 3").failure, "exit status 3");
   EXPECT_EQ(shell("echo partial; exit 3").out.view(), "partial\n");
   EXPECT_EQ(shell("kill -KILL $$").failure, "signal: killed");
+}
+
+TEST(ChildProcess, RunsBelowThisProcesssPriority) {
+  errno = 0;
+  const int ours = ::getpriority(PRIO_PROCESS, 0);
+  ASSERT_EQ(errno, 0);
+  const int expected = std::min(ours + 10, 19);
+  EXPECT_EQ(shell("cut -d ' ' -f 19 /proc/$$/stat").out.view(), std::to_string(expected) + "\n");
 }
 
 TEST(ChildProcess, StartFailuresAreReportedNotThrown) {

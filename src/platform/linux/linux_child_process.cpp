@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +23,8 @@ namespace {
 
 // How long the end of the application waits for killed children to be reaped.
 constexpr std::chrono::seconds kReapGrace{2};
+// Added to a child's nice value: what `nice` gives a command by default.
+constexpr int kChildNiceness = 10;
 
 class FileDescriptor {
  public:
@@ -164,6 +167,11 @@ ChildRun runChild(const std::string& program, const std::vector<std::string>& ar
     run.failure = startFailure(program, spawnError);
     return run;
   }
+  // A child is background work: below the desktop's own priority, the panel
+  // keeps drawing while the child keeps every core busy. Linux keeps a
+  // priority per thread, and the child's threads take its main thread's as
+  // they start, which is well after exec has returned here.
+  ::setpriority(PRIO_PROCESS, static_cast<id_t>(pid), kChildNiceness);
 
   {
     const std::lock_guard lock(children.mutex);
