@@ -13,13 +13,12 @@ through the X server of a private Xvfb (no compositor, so transparent pixels rea
  - keys go in through XTest; a key press counts from the XSync round trip that follows it;
  - "window on screen" is its MapNotify; "panel painted" is the first moment a polled strip of the
    bar's pixels (XGetImage every few ms) turns from black to lit;
- - "rows drawn", non-composited (the default here): the first XDamage report that repaints the list
-   area after the busy spinner has turned (the search's start repaints the panel before the spinner's
-   first frame; the spinner and the caret only touch the bar); frames are the XDamage reports while the
-   spinner turns;
- - "rows drawn" in WebKit's default, accelerated mode (--accelerated), where every frame reports the
-   whole window: the first XDamage report after which a strip across the first row reads lit (the
-   empty list area is transparent, which reads back black);
+ - "rows drawn": the first XDamage report after which a strip across the first row's name crosses
+   text (bright glyphs on the dark glass). Neither a repaint of the list area nor a lit strip will
+   do: while the delay runs the panel shows its empty state, whose glass covers the strip, and
+   without a compositor the window is cut to the panel, whose shape changes as the search starts;
+ - frames, non-composited (the default here), are the XDamage reports while the spinner turns; in
+   WebKit's default, accelerated mode (--accelerated) every frame reports the whole window;
  - the search's steps are its own log lines, polled every few ms: "Search called", the file-name pass
    ("pass1 ..."; from the name index once it is built) and "Search done"; the panel draws the name
    hits as soon as they are known, so the first rows usually come before the search is done;
@@ -52,6 +51,9 @@ LIST_TOP = 95  # where the first row starts, in window pixels
 ROW_STRIP = (60, LIST_TOP + 20, 300)  # a strip across the first row's text
 SPINNER_RIGHT = 50  # the busy spinner sits left of this, inside the bar
 LIT = 90  # highest channel sum above which a strip counts as drawn (transparent reads back 0)
+# Channel sums between the brightest and the darkest pixel of a strip that crosses text: the glass
+# alone, with its sheen, stays far below.
+TEXT_CONTRAST = 200
 BIG_RECORDS = 200_000
 BIG_QUERY = "bulkrecord"
 
@@ -123,20 +125,6 @@ class Bench:
         self.x.wait_for(lambda: self.lit(window, BAR_STRIP), 5, "the panel painted")
         self.x.pump(1.0)  # let the first paint and any fade settle
 
-    def first_list_paint(self, since: float) -> float | None:
-        """Time rows were drawn: the first damage since then that repaints the list area after the busy
-        spinner has turned. The search's start repaints the panel too, before the spinner's first
-        frame; the spinner and the caret only ever touch the bar."""
-        spinner_seen = False
-        for at, x, y, _width, height in self.x.damage:
-            if at < since:
-                continue
-            if in_icon_area(x, y, height):
-                spinner_seen = True
-            elif spinner_seen and y + height > LIST_TOP + 20 and height >= 40:
-                return at
-        return None
-
     def spinner_stopped(self, since: float, quiet: float = 1.0, timeout: float = 180) -> float:
         """Time of the spinner's last frame since then (the magnifier taking its place), once the bar's
         icon has stayed still for `quiet` seconds: the whole answer has been taken in."""
@@ -147,18 +135,23 @@ class Bench:
                         "the spinner stopped")
         return icon_frames()[-1]
 
-    def rows_lit_at_damage(self, window: int):
-        """For the accelerated mode: a function of `since` giving the time of the first damage report
-        since then after which the first row's strip reads lit. Each report is looked at once, as it
-        comes in, so this must be polled while the rows are awaited."""
-        if self.lit(window, ROW_STRIP):
-            raise RuntimeError("the list area is lit before the search: rows cannot be timed")
+    def shows_text(self, window: int, strip: tuple[int, int, int]) -> bool:
+        """Whether a strip of window pixels crosses text: bright glyphs on the dark glass."""
+        sums = self.x.channel_sums(window, *strip)
+        return bool(sums) and max(sums) - min(sums) > TEXT_CONTRAST
+
+    def rows_at_damage(self, window: int):
+        """A function of `since` giving the time of the first damage report since then after which
+        a strip across the first row's name crosses text. Each report is looked at once, as it comes
+        in, so this must be polled while the rows are awaited."""
+        if self.shows_text(window, ROW_STRIP):
+            raise RuntimeError("the first row's place shows text before the search: rows cannot be timed")
         state = {"checked": len(self.x.damage), "at": None}
 
         def drawn(since: float) -> float | None:
             fresh = self.x.damage[state["checked"]:]
             state["checked"] = len(self.x.damage)
-            if state["at"] is None and fresh and fresh[-1][0] >= since and self.lit(window, ROW_STRIP):
+            if state["at"] is None and fresh and fresh[-1][0] >= since and self.shows_text(window, ROW_STRIP):
                 state["at"] = fresh[-1][0]
             return state["at"]
         return drawn
@@ -170,7 +163,7 @@ class Bench:
         from 300 ms after the last key count: nothing before can come from this search. The app's log
         is polled every few ms for lines that start with the given texts."""
         seen = len(app.log_messages()) if app else 0
-        drawn = self.first_list_paint if not self.options.accelerated else self.rows_lit_at_damage(window)
+        drawn = self.rows_at_damage(window)
         pressed = self.x.type_text(query)
         marks: dict[str, float] = {}
 

@@ -145,17 +145,21 @@ class XClient:
                       "a map" if kind == MAP_NOTIFY else "an unmap")
         return next(at for at, k, _ in self.maps[since:] if k == kind)
 
-    def brightest(self, window: int, x: int, y: int, width: int) -> int:
-        """Highest channel sum along one row of the window's pixels (0 for black or on failure)."""
+    def channel_sums(self, window: int, x: int, y: int, width: int) -> list[int]:
+        """Each pixel's channel sum along one row of the window's pixels (empty on failure)."""
         try:
             image = self._window(window).get_image(x, y, width, 1, X.ZPixmap, 0xFFFFFFFF)
         except xerror.XError:
-            return 0
+            return []
         info = self.display.display.info
         size = next(f.bits_per_pixel for f in info.pixmap_formats if f.depth == image.depth) // 8
         order = "little" if info.image_byte_order == X.LSBFirst else "big"
         pixels = (int.from_bytes(image.data[i * size:(i + 1) * size], order) for i in range(width))
-        return max(((p >> 16) & 255) + ((p >> 8) & 255) + (p & 255) for p in pixels)
+        return [((p >> 16) & 255) + ((p >> 8) & 255) + (p & 255) for p in pixels]
+
+    def brightest(self, window: int, x: int, y: int, width: int) -> int:
+        """Highest channel sum along one row of the window's pixels (0 for black or on failure)."""
+        return max(self.channel_sums(window, x, y, width), default=0)
 
     def bounding_shape(self, window: int) -> list[tuple[int, int, int, int]]:
         """The rectangles of a window's bounding shape (X SHAPE extension), in device pixels; a window
