@@ -9,7 +9,7 @@ With --never-answer it records calls but leaves every one unanswered, like a hun
 import json
 import sys
 
-from gi.repository import Gio, GLib
+from bus_standin import serve
 
 INTERFACE_XML = """
 <node>
@@ -26,8 +26,6 @@ def main() -> None:
     record_path = sys.argv[1]
     answers = "--never-answer" not in sys.argv[2:]
     unanswered = []  # kept, so that GLib does not answer them with an error when they are freed
-    loop = GLib.MainLoop()
-    interface = Gio.DBusNodeInfo.new_for_xml(INTERFACE_XML).interfaces[0]
 
     def on_call(_connection, _sender, _path, _interface, method, parameters, invocation):
         uris, startup_id = parameters.unpack()
@@ -38,15 +36,7 @@ def main() -> None:
         else:
             unanswered.append(invocation)
 
-    def on_bus(connection, _name):
-        connection.register_object("/org/freedesktop/FileManager1", interface, on_call, None, None)
-
-    def on_name_acquired(_connection, _name):
-        print("READY", flush=True)
-
-    Gio.bus_own_name(Gio.BusType.SESSION, "org.freedesktop.FileManager1", Gio.BusNameOwnerFlags.NONE,
-                     on_bus, on_name_acquired, lambda *_: loop.quit())
-    loop.run()
+    serve("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", INTERFACE_XML, on_call)
 
 
 if __name__ == "__main__":

@@ -12,7 +12,9 @@ once the name is owned.
 import json
 import sys
 
-from gi.repository import Gio, GLib
+from gi.repository import GLib
+
+from bus_standin import serve
 
 PATH = "/org/freedesktop/portal/desktop"
 INTERFACE_XML = """
@@ -45,8 +47,6 @@ INTERFACE_XML = """
 def main() -> None:
     record_path = sys.argv[1]
     refuse = "--refuse" in sys.argv[2:]
-    loop = GLib.MainLoop()
-    node = Gio.DBusNodeInfo.new_for_xml(INTERFACE_XML)
     sessions = []
 
     def record(method, args):
@@ -88,16 +88,7 @@ def main() -> None:
     def on_get_property(*_):
         return GLib.Variant("u", 1)
 
-    def on_bus(connection, _name):
-        for interface in node.interfaces:
-            connection.register_object(PATH, interface, on_call, on_get_property, None)
-
-    def on_name_acquired(_connection, _name):
-        print("READY", flush=True)
-
-    Gio.bus_own_name(Gio.BusType.SESSION, "org.freedesktop.portal.Desktop", Gio.BusNameOwnerFlags.NONE,
-                     on_bus, on_name_acquired, lambda *_: loop.quit())
-    loop.run()
+    serve("org.freedesktop.portal.Desktop", PATH, INTERFACE_XML, on_call, on_get_property)
 
 
 if __name__ == "__main__":
