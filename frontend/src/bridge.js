@@ -137,8 +137,9 @@ export function nativeMethods() {
 }
 
 // Every function sends the method's full number of arguments; a left-out one
-// travels as null, which the native side reads as the empty text. A missing
-// bridge shows up as a rejected call, like any other failure of the native side.
+// travels as null (see connectBridge), which the native side reads as the
+// empty text. A missing bridge shows up as a rejected call, like any other
+// failure of the native side.
 function call(method, ...args) {
   try {
     return nativeMethods()[method](...args);
@@ -147,21 +148,19 @@ function call(method, ...args) {
   }
 }
 
-const given = (value) => (value === undefined ? null : value);
-
-export const CopyFolderPath = (path) => call('CopyFolderPath', given(path));
-export const CopyPath = (path) => call('CopyPath', given(path));
+export const CopyFolderPath = (path) => call('CopyFolderPath', path);
+export const CopyPath = (path) => call('CopyPath', path);
 export const HideWindow = () => call('HideWindow');
 export const LoadConfig = () => call('LoadConfig');
-export const OpenFile = (path) => call('OpenFile', given(path));
-export const OpenInFinder = (path) => call('OpenInFinder', given(path));
-export const SaveConfig = (folder) => call('SaveConfig', given(folder));
+export const OpenFile = (path) => call('OpenFile', path);
+export const OpenInFinder = (path) => call('OpenInFinder', path);
+export const SaveConfig = (folder) => call('SaveConfig', folder);
 // A search's answer is its whole list (or null). It may come with later
 // pieces first, such as the name hits before the content pass has ended:
 // `onPiece` receives each. Aborting `signal` stops the search: its promise
 // then rejects with STOPPED. The answer's `head` is as for every call.
 export const Search = (query, folder, { onPiece, signal } = {}) => {
-  const answer = call('Search', given(query), given(folder));
+  const answer = call('Search', query, folder);
   if (onPiece && answer.onPiece) answer.onPiece(onPiece);
   if (signal && answer.stop) {
     if (signal.aborted) answer.stop();

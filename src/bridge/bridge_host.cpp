@@ -21,7 +21,7 @@ constexpr unsigned kHeadPaintWaitMs = 50;
 class BridgeHost::RunningCall final : public BridgeCall,
                                       public std::enable_shared_from_this<RunningCall> {
  public:
-  RunningCall(PagePort& port, std::string id) : port_(port), id_(std::move(id)) {}
+  explicit RunningCall(PagePort& port) : port_(port) {}
 
   std::stop_token stopToken() const override { return stop_.get_token(); }
 
@@ -34,23 +34,17 @@ class BridgeHost::RunningCall final : public BridgeCall,
 
   void requestStop() { stop_.request_stop(); }
   bool stopRequested() const { return stop_.stop_requested(); }
-  const std::string& id() const { return id_; }
 
   // Made on the main thread before the call runs, touched only there.
   std::shared_ptr<Delivery> delivery;
 
  private:
   PagePort& port_;
-  const std::string id_;
   std::stop_source stop_;
 };
 
-BridgeHost::BridgeHost(const BridgeTable& table, PagePort& port, std::string pageOrigin,
-                       std::size_t workers, CallPool::ThreadStarter starter)
-    : table_(table),
-      port_(port),
-      pageOrigin_(std::move(pageOrigin)),
-      pool_(workers, std::move(starter)) {
+BridgeHost::BridgeHost(const BridgeTable& table, PagePort& port, std::string pageOrigin)
+    : table_(table), port_(port), pageOrigin_(std::move(pageOrigin)) {
   for (const auto& [name, method] : table_.methods()) {
     if (method.maxRunning > 0) limits_[name].max = method.maxRunning;
   }
@@ -84,7 +78,7 @@ void BridgeHost::start(BridgeRequest request) {
     std::cerr << "Dropped a bridge call that reuses the id " << request.id << '\n';
     return;
   }
-  auto call = std::make_shared<RunningCall>(port_, request.id);
+  auto call = std::make_shared<RunningCall>(port_);
   std::weak_ptr<RunningCall> weak = call;
   call->delivery =
       std::make_shared<Delivery>(request.id, static_cast<EnvelopeSink&>(*this),

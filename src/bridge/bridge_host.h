@@ -19,8 +19,7 @@ namespace lintrove {
 
 class BridgeHost : private EnvelopeSink {
  public:
-  BridgeHost(const BridgeTable& table, PagePort& port, std::string pageOrigin,
-             std::size_t workers = CallPool::defaultSize(), CallPool::ThreadStarter starter = {});
+  BridgeHost(const BridgeTable& table, PagePort& port, std::string pageOrigin);
   BridgeHost(const BridgeHost&) = delete;
   BridgeHost& operator=(const BridgeHost&) = delete;
 

@@ -55,7 +55,6 @@ class Delivery : public std::enable_shared_from_this<Delivery> {
   void abandon();
 
   bool isAbandoned() const { return abandoned_; }
-  bool isFinished() const { return finished_; }
 
  private:
   struct Envelope {

@@ -25,6 +25,8 @@ constexpr const char* kGlueScript = R"js(
 })();
 )js";
 
+}  // namespace
+
 std::string replaceAll(std::string text, const std::string& marker, const std::string& value) {
   for (std::size_t at = text.find(marker); at != std::string::npos;
        at = text.find(marker, at + value.size())) {
@@ -32,8 +34,6 @@ std::string replaceAll(std::string text, const std::string& marker, const std::s
   }
   return text;
 }
-
-}  // namespace
 
 std::string pageGlueScript(const std::vector<std::string>& methodNames) {
   std::string script = replaceAll(kGlueScript, "__METHODS__", nlohmann::json(methodNames).dump());

@@ -24,4 +24,8 @@ inline constexpr const char* kPageMessageTag = "__lintroveBridgeCall";
 
 std::string pageGlueScript(const std::vector<std::string>& methodNames);
 
+// `text` with every `marker` in it replaced by `value`: how values are put
+// into the scripts given to the page.
+std::string replaceAll(std::string text, const std::string& marker, const std::string& value);
+
 }  // namespace lintrove

@@ -22,13 +22,15 @@ GtkWindowContext::GtkWindowContext(MainThreadQueue& queue, GtkWindow* window, We
 }
 
 void GtkWindowContext::show() {
-  queue_.post([this] {
-    if (pageLoaded_) {
-      showNow();
-    } else {
-      showWhenLoaded_ = true;
-    }
-  });
+  queue_.post([this] { showWhenReady(); });
+}
+
+void GtkWindowContext::showWhenReady() {
+  if (pageLoaded_) {
+    showNow();
+  } else {
+    showWhenLoaded_ = true;
+  }
 }
 
 void GtkWindowContext::pageLoaded() {
@@ -56,21 +58,20 @@ void GtkWindowContext::showNow() {
 }
 
 void GtkWindowContext::hide() {
-  queue_.post([this] {
-    showWhenLoaded_ = false;
-    gtk_widget_hide(GTK_WIDGET(window_));
-  });
+  queue_.post([this] { hideNow(); });
+}
+
+void GtkWindowContext::hideNow() {
+  showWhenLoaded_ = false;
+  gtk_widget_hide(GTK_WIDGET(window_));
 }
 
 void GtkWindowContext::toggle() {
   queue_.post([this] {
     if (gtk_widget_get_visible(GTK_WIDGET(window_)) || showWhenLoaded_) {
-      showWhenLoaded_ = false;
-      gtk_widget_hide(GTK_WIDGET(window_));
-    } else if (pageLoaded_) {
-      showNow();
+      hideNow();
     } else {
-      showWhenLoaded_ = true;
+      showWhenReady();
     }
   });
 }

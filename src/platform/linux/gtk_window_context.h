@@ -35,7 +35,10 @@ class GtkWindowContext final : public WindowContext {
 
  private:
   static gboolean onMapped(GtkWidget* widget, GdkEvent* event, gpointer self);
+  // Main thread: shows the window, or once the page has loaded.
+  void showWhenReady();
   void showNow();
+  void hideNow();
   void focusNow();
 
   MainThreadQueue& queue_;

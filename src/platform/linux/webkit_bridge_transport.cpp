@@ -34,10 +34,8 @@ constexpr const char* kForwarderScript = R"js(
 )js";
 
 std::string forwarderScript() {
-  std::string script = kForwarderScript;
-  script.replace(script.find("__TAG__"), 7, nlohmann::json(kPageMessageTag).dump());
-  script.replace(script.find("__HANDLER__"), 11, kBridgeHandlerName);
-  return script;
+  return replaceAll(replaceAll(kForwarderScript, "__TAG__", nlohmann::json(kPageMessageTag).dump()),
+                    "__HANDLER__", kBridgeHandlerName);
 }
 
 using Done = std::function<void(bool)>;
