@@ -46,6 +46,8 @@ class App {
  private:
   void ensureAccessibility();
   void registerHotkey();
+  // What the global shortcut does: the window comes forward, above the others.
+  void showOnTop();
   // On a Wayland session: the desktop's own global shortcut, or word of what to bind.
   void bindSessionShortcut();
   // Starts the name index on the folders that searches will cover.

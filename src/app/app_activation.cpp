@@ -24,15 +24,19 @@ void App::ensureAccessibility() {
   promptForAccessibility();
 }
 
+void App::showOnTop() {
+  WindowContext* ctx = ctx_.load();
+  ctx->show();
+  ctx->keepOnTop(true);
+}
+
 void App::registerHotkey() {
   log("registerHotkey: start");
   std::unique_ptr<KeyboardHook> hook = makeKeyboardHook();
   // The hook sees every key, passwords included: nothing about keys is logged.
   hook->registerChord(KeyEventKind::Pressed, {"cmd", "shift", "f"}, [this](const KeyEvent&) {
     log("HOTKEY TRIGGERED");
-    WindowContext* ctx = ctx_.load();
-    ctx->show();
-    ctx->keepOnTop(true);
+    showOnTop();
   });
   log("registerHotkey: calling hook.Start()");
   std::shared_ptr<KeyEventStream> events = hook->start();
@@ -48,9 +52,7 @@ void App::bindSessionShortcut() {
       shortcut,
       [this] {
         log("SESSION SHORTCUT TRIGGERED");
-        WindowContext* ctx = ctx_.load();
-        ctx->show();
-        ctx->keepOnTop(true);
+        showOnTop();
       },
       [](std::string_view line) { log(line); });
   const std::string advice =

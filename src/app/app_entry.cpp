@@ -13,7 +13,6 @@ namespace lintrove {
 
 int runApplication(const AppHost& host) {
   addStandardProgramFolders();
-  returnLargeBlocksOnFree();
 
   // Made only in the process that runs the window, and never destroyed: bridge
   // and hotkey threads may still be using them while the process exits.
@@ -28,6 +27,7 @@ int runApplication(const AppHost& host) {
   options.argc = host.argc;
   options.argv = host.argv;
   options.bridge = [&app, host]() -> const BridgeTable& {
+    returnLargeBlocksOnFree();
     app = new App();
     return *new BridgeTable(host.bridge(makeAppBridge(*app)));
   };

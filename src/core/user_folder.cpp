@@ -11,7 +11,11 @@ namespace lintrove {
 
 bool makeFolders(const std::string& folder, mode_t mode) {
   struct stat info {};
-  if (::stat(folder.c_str(), &info) == 0) return S_ISDIR(info.st_mode);
+  if (::stat(folder.c_str(), &info) == 0) {
+    if (S_ISDIR(info.st_mode)) return true;
+    errno = ENOTDIR;
+    return false;
+  }
   if (errno != ENOENT) return false;
   const std::string parent = directoryOf(folder);
   if (parent != folder && !makeFolders(parent, mode)) return false;

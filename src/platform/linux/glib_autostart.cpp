@@ -4,28 +4,16 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/path_rules.h"
+#include "core/user_folder.h"
 #include "platform/session_setup.h"
 
 namespace lintrove {
 
-namespace {
-
-std::string autostartFolder() {
-  gchar* folder = g_build_filename(g_get_user_config_dir(), "autostart", nullptr);
-  std::string path(folder);
-  g_free(folder);
-  return path;
-}
-
-}  // namespace
-
-std::string autostartPath(const std::string& fileName) {
-  return autostartFolder() + "/" + fileName;
-}
-
 std::optional<std::string> writeAutostartEntry(const AutostartEntry& entry) {
-  const std::string folder = autostartFolder();
-  if (g_mkdir_with_parents(folder.c_str(), 0700) != 0) {
+  const std::string path = autostartPath(entry.fileName);
+  const std::string folder = directoryOf(path);
+  if (!makeFolders(folder, 0700)) {
     return "cannot make " + folder + ": " + std::strerror(errno);
   }
   GKeyFile* file = g_key_file_new();
@@ -39,7 +27,6 @@ std::optional<std::string> writeAutostartEntry(const AutostartEntry& entry) {
   g_key_file_set_boolean(file, kGroup, G_KEY_FILE_DESKTOP_KEY_NO_DISPLAY, TRUE);
   g_key_file_set_boolean(file, kGroup, "X-GNOME-Autostart-enabled", TRUE);
   GError* error = nullptr;
-  const std::string path = autostartPath(entry.fileName);
   // Written whole or not at all (a temporary file renamed into place).
   const bool saved = g_key_file_save_to_file(file, path.c_str(), &error);
   g_key_file_free(file);

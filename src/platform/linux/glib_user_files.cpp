@@ -1,6 +1,7 @@
 #include <glib.h>
 
 #include "core/path_rules.h"
+#include "platform/session_setup.h"
 #include "platform/user_files.h"
 
 namespace lintrove {
@@ -28,5 +29,9 @@ std::string folderSettingPath() {
 }
 
 std::string legacyFolderSettingPath() { return joinPath({g_get_tmp_dir(), "dir.txt"}); }
+
+std::string autostartPath(const std::string& fileName) {
+  return joinPath({userFolder(g_get_user_config_dir(), ".config"), "autostart", fileName});
+}
 
 }  // namespace lintrove

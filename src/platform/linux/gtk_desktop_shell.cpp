@@ -17,7 +17,16 @@ namespace lintrove {
 namespace {
 
 // The requests a start can hand to the running process, by option and action name.
-constexpr std::array<const char*, 4> kWindowActions = {"toggle", "show", "hide", "quit"};
+struct WindowAction {
+  const char* name;
+  const char* description;  // for --help
+};
+constexpr std::array<WindowAction, 4> kWindowActions = {{
+    {"toggle", "Show the window, or hide it when shown"},
+    {"show", "Show the window"},
+    {"hide", "Hide the window (starting in the background if need be)"},
+    {"quit", "End the running instance"},
+}};
 
 struct Shell {
   explicit Shell(const ShellOptions& shellOptions) : options(shellOptions) {}
@@ -57,8 +66,8 @@ void onStartup(GApplication* application, gpointer data) {
   auto& shell = *static_cast<Shell*>(data);
   // Hidden is the window's usual state: the process stays until asked to quit.
   g_application_hold(application);
-  for (const char* name : kWindowActions) {
-    GSimpleAction* action = g_simple_action_new(name, nullptr);
+  for (const WindowAction& windowAction : kWindowActions) {
+    GSimpleAction* action = g_simple_action_new(windowAction.name, nullptr);
     g_signal_connect(action, "activate", G_CALLBACK(onAction), &shell);
     g_action_map_add_action(G_ACTION_MAP(application), G_ACTION(action));
     g_object_unref(action);
@@ -125,13 +134,13 @@ int onLocalOptions(GApplication* application, GVariantDict* values, gpointer dat
     }
   }
   std::string request;
-  for (const char* name : kWindowActions) {
-    if (!g_variant_dict_contains(values, name)) continue;
+  for (const WindowAction& action : kWindowActions) {
+    if (!g_variant_dict_contains(values, action.name)) continue;
     if (!request.empty()) {
       std::cerr << "Give one of --toggle, --show, --hide and --quit\n";
       return 1;
     }
-    request = name;
+    request = action.name;
   }
 
   // Registering the process that runs the window starts it, which needs the display.
@@ -160,14 +169,10 @@ int onLocalOptions(GApplication* application, GVariantDict* values, gpointer dat
 }
 
 void addOptions(GApplication* application, const ShellOptions& options) {
-  g_application_add_main_option(application, "toggle", 0, G_OPTION_FLAG_NONE, G_OPTION_ARG_NONE,
-                                "Show the window, or hide it when shown", nullptr);
-  g_application_add_main_option(application, "show", 0, G_OPTION_FLAG_NONE, G_OPTION_ARG_NONE,
-                                "Show the window", nullptr);
-  g_application_add_main_option(application, "hide", 0, G_OPTION_FLAG_NONE, G_OPTION_ARG_NONE,
-                                "Hide the window (starting in the background if need be)", nullptr);
-  g_application_add_main_option(application, "quit", 0, G_OPTION_FLAG_NONE, G_OPTION_ARG_NONE,
-                                "End the running instance", nullptr);
+  for (const auto& [name, description] : kWindowActions) {
+    g_application_add_main_option(application, name, 0, G_OPTION_FLAG_NONE, G_OPTION_ARG_NONE,
+                                  description, nullptr);
+  }
   g_application_add_main_option(application, "version", 0, G_OPTION_FLAG_NONE, G_OPTION_ARG_NONE,
                                 "Show the version and exit", nullptr);
   for (const ShellCommand& command : options.commands) {
