@@ -39,11 +39,12 @@ from pathlib import Path
 HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE))
 sys.path.insert(0, str(HERE.parents[1] / "tests" / "e2e"))
+import log_lines as L  # noqa: E402
 from harness import BUILD, AppProcess, Sandbox, SessionBus, Xvfb  # noqa: E402
 from procmem import tree_memory  # noqa: E402
 from xclient import ESCAPE, MAP_NOTIFY, SUBSTRUCTURE_NOTIFY_MASK, XClient  # noqa: E402
 
-HOTKEY_READY = "registerHotkey: hook.Start() done, ch not nil: true"
+HOTKEY_READY = L.HOTKEY_ARMED
 DEBOUNCE_S = 0.300
 # A strip of window pixels (window coordinates) across the search bar.
 BAR_STRIP = (60, 30, 300)
@@ -242,7 +243,7 @@ class Bench:
         last key - 300 ms) + (rows drawn - name hits known)."""
         corpus = Path(self.options.corpus)
         hits = search_hits(corpus, query)
-        called, names_known, done = f'Search called: "{query}", folder=""', "pass1 ", f"Search done: {hits} results"
+        called, names_known, done = L.search_called(query, ""), L.NAME_PASS, L.search_done(hits)
         app = self.start("keystroke", home=corpus)
         totals, to_start, name_pass, names_to_rows, rests, answered = [], [], [], [], [], []
         try:
@@ -281,7 +282,7 @@ class Bench:
             self.x.pump(3)
             before = tree_memory(app.proc.pid)
             damage_from = len(self.x.damage)
-            done_line = f"Search done: {BIG_RECORDS} results"
+            done_line = L.search_done(BIG_RECORDS)
             pressed, drawn, marks = self.type_until_rows(BIG_QUERY, window, timeout=180, app=app,
                                                          log_lines=(done_line,))
             answered = marks[done_line]

@@ -18,6 +18,7 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tests" / "e2e"))
+import log_lines as L  # noqa: E402
 from harness import AppProcess, Sandbox, SessionBus, Xvfb  # noqa: E402
 from xclient import ESCAPE, F_POSITION, MAP_NOTIFY, SHIFT_L, SUPER_L, UNMAP_NOTIFY, XClient  # noqa: E402
 
@@ -45,7 +46,7 @@ def main() -> int:
         with tempfile.TemporaryDirectory() as root:
             app = AppProcess(Sandbox(Path(root), server.display, bus.address))
             try:
-                app.wait_for_log("registerHotkey: hook.Start() done, ch not nil: true")
+                app.wait_for_log(L.HOTKEY_ARMED)
                 x = XClient(server.display)
                 x.watch(int(app.window_id()), drawing=False)
                 time.sleep(1)  # the hook observes shortly after it has been started

@@ -35,6 +35,9 @@ import tempfile
 import time
 from pathlib import Path
 
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tests" / "e2e"))
+import log_lines as L  # noqa: E402
+
 QUERIES = ["config", "README", "e"]
 EXCLUDE = ["--glob", "!**/node_modules"]
 ANSWER_TIMEOUT = 300.0
@@ -54,10 +57,11 @@ class Probe:
     def log(self) -> str:
         return Path(self.log_file.name).read_text(errors="replace")
 
-    def wait_for_log(self, pattern: str, timeout: float) -> re.Match:
+    def wait_for_log(self, pattern: re.Pattern, timeout: float) -> re.Match:
+        """The first line of the log that the pattern matches, once there is one."""
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
-            found = re.search(pattern, self.log())
+            found = next(filter(None, map(pattern.match, self.log().splitlines())), None)
             if found:
                 return found
             if self.proc.poll() is not None:
@@ -111,7 +115,7 @@ def bench_corpus(build: Path, home: Path, args) -> list[str]:
     lines = [f"### {home.name}"]
     probe = Probe(build, folders)
     try:
-        built = probe.wait_for_log(r"index built: (\d+) files, (\d+) ms", BUILD_TIMEOUT)
+        built = probe.wait_for_log(L.pattern(L.INDEX_BUILT), BUILD_TIMEOUT)
         files, build_ms = int(built.group(1)), int(built.group(2))
         stats = probe.ask("stats")
         lines.append(f"index: {files} files built in {build_ms} ms; name table {stats['memoryBytes'] / 2**20:.1f} MiB "
@@ -167,8 +171,8 @@ def bench_corpus(build: Path, home: Path, args) -> list[str]:
             time.sleep(0.2)
         lines.append(f"freshness: a file created and searched for at once found {found} of {args.fresh} times; "
                      f"its name hit known {median(latencies):.1f} ms after the call (median)")
-        relisted = len(re.findall(r"index re-listed", probe.log()))
-        fell_back = len(re.findall(r"index fell back", probe.log()))
+        relisted = probe.log().count(L.prefix(L.INDEX_RELISTED))
+        fell_back = probe.log().count(L.prefix(L.INDEX_FELL_BACK))
         lines.append(f"log: {relisted} re-listings, {fell_back} fall-backs")
     finally:
         probe.stop()

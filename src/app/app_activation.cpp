@@ -7,6 +7,7 @@
 #include "core/key_event.h"
 #include "core/log.h"
 #include "core/log_format.h"
+#include "core/log_lines.h"
 #include "platform/accessibility.h"
 #include "platform/keyboard_hook.h"
 #include "platform/session_shortcut.h"
@@ -15,12 +16,12 @@ namespace lintrove {
 
 void App::ensureAccessibility() {
   const bool trusted = IsAccessibilityTrusted() == 1;
-  log("AXIsProcessTrusted: " + std::string(yesNo(trusted)));
+  log(logLine(kAccessibilityChecked, {yesNo(trusted)}));
   if (trusted) {
-    log("accessibility OK, skip");
+    log(kAccessibilityTrusted);
     return;
   }
-  log("accessibility NOT OK, prompting...");
+  log(kAccessibilityPrompting);
   promptForAccessibility();
 }
 
@@ -31,18 +32,18 @@ void App::showOnTop() {
 }
 
 void App::registerHotkey() {
-  log("registerHotkey: start");
+  log(kHotkeyRegistering);
   std::unique_ptr<KeyboardHook> hook = makeKeyboardHook();
   // The hook sees every key, passwords included: nothing about keys is logged.
   hook->registerChord(KeyEventKind::Pressed, {"cmd", "shift", "f"}, [this](const KeyEvent&) {
-    log("HOTKEY TRIGGERED");
+    log(kHotkeyTriggered);
     showOnTop();
   });
-  log("registerHotkey: calling hook.Start()");
+  log(kHotkeyStarting);
   std::shared_ptr<KeyEventStream> events = hook->start();
-  log("registerHotkey: hook.Start() done, ch not nil: " + std::string(yesNo(events != nullptr)));
+  log(logLine(kHotkeyStarted, {yesNo(events != nullptr)}));
   hook->dispatch(events).wait();
-  log("registerHotkey: hook.Process exited (bad)");
+  log(kHotkeyEnded);
 }
 
 void App::bindSessionShortcut() {
@@ -51,7 +52,7 @@ void App::bindSessionShortcut() {
   const std::string reason = runSessionShortcut(
       shortcut,
       [this] {
-        log("SESSION SHORTCUT TRIGGERED");
+        log(kShortcutTriggered);
         showOnTop();
       },
       [](std::string_view line) { log(line); });

@@ -2,6 +2,7 @@
 
 #include "app/app.h"
 #include "core/log.h"
+#include "core/log_lines.h"
 #include "platform/child_process.h"
 #include "platform/folder_watch.h"
 #include "platform/home.h"
@@ -18,8 +19,8 @@ void App::startNameIndex() {
   try {
     watcher = makeFolderWatcher(WatchMechanism::Best, whyNotFanotify);
   } catch (const std::system_error& error) {
-    log(std::string("index fell back: no folder can be watched (") + error.what() +
-        "), so the search tool lists every search's names");
+    log(logLine(kIndexFellBack, {std::string("no folder can be watched (") + error.what() +
+                                 "), so the search tool lists every search's names"}));
     return;
   }
   if (!whyNotFanotify.empty()) log("index watches with inotify: " + whyNotFanotify);
@@ -32,7 +33,7 @@ void App::startNameIndex() {
 }
 
 void App::windowShown() {
-  log("window shown");
+  log(kWindowShown);
   // Folders the index could not watch are checked while the user types.
   if (nameIndex_) nameIndex_->windowShown();
 }

@@ -2,6 +2,7 @@
 
 #include "app/app.h"
 #include "core/log.h"
+#include "core/log_lines.h"
 #include "platform/process_info.h"
 #include "platform/search_tool.h"
 #include "platform/session_shortcut.h"
@@ -17,7 +18,7 @@ App::App() {
 
 void App::startup(WindowContext* ctx) {
   ctx_.store(ctx);
-  log("startup called");
+  log(kStartupCalled);
   ensureAccessibility();
   if (isWaylandSession()) {
     std::thread([this] { bindSessionShortcut(); }).detach();

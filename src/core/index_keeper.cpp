@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/log_format.h"
+#include "core/log_lines.h"
 #include "core/path_rules.h"
 #include "core/tree_listing.h"
 #include "platform/folder_scan.h"
@@ -131,8 +132,8 @@ void IndexKeeper::rebuild(const std::vector<std::string>& rootPaths) {
   for (std::size_t i = 0; i < roots_.size(); ++i) {
     Root& root = roots_[i];
     if (!root.indexable) {
-      options_.log("index fell back: " + quote(root.path) +
-                   " is not a clean absolute path, so the search tool lists its names");
+      options_.log(logLine(kIndexFellBack, {quote(root.path) + " is not a clean absolute path, so "
+                                                               "the search tool lists its names"}));
       continue;
     }
     if (withoutTrailingSlash(root.path) != "/") {
@@ -159,9 +160,8 @@ void IndexKeeper::rebuild(const std::vector<std::string>& rootPaths) {
                       std::chrono::steady_clock::now() - started)
                       .count();
   std::shared_lock lock(tableLock_);
-  options_.log("index built: " + std::to_string(table_.fileCount()) + " files, " +
-               std::to_string(ms) + " ms, " + std::to_string(roles_.size()) +
-               " folders watched by " + std::string(watcher_.mechanism()));
+  options_.log(logLine(kIndexBuilt, {std::to_string(table_.fileCount()), std::to_string(ms),
+                                     std::to_string(roles_.size()), watcher_.mechanism()}));
 }
 
 void IndexKeeper::note(const std::vector<FolderChange>& changes) {
@@ -227,7 +227,7 @@ bool IndexKeeper::hasWork() const {
 
 void IndexKeeper::work() {
   if (!wholeRelistWhy_.empty()) {
-    options_.log("index re-listed: every folder because " + wholeRelistWhy_);
+    options_.log(logLine(kIndexRelistedAll, {wholeRelistWhy_}));
     std::vector<std::string> paths;
     for (const Root& root : roots_) paths.push_back(root.path);
     rebuild(paths);
@@ -247,7 +247,7 @@ void IndexKeeper::work() {
         underAnother = subtrees.contains(above);
       }
       if (underAnother) continue;
-      options_.log("index re-listed: " + quote(table_.pathOf(folder)) + " because " + why);
+      options_.log(logLine(kIndexRelisted, {quote(table_.pathOf(folder)), why}));
       dropBelow(folder);
       targets.push_back(folder);
     }
@@ -265,7 +265,7 @@ bool IndexKeeper::followsEveryRoot() const {
 
 void IndexKeeper::relistRoot(std::size_t index, std::string_view why) {
   Root& root = roots_[index];
-  options_.log("index re-listed: " + quote(root.path) + " because " + std::string(why));
+  options_.log(logLine(kIndexRelisted, {quote(root.path), why}));
   if (root.folder != kNoFolder) dropFolder(root.folder);
   root.folder = kNoFolder;
   if (!isFolder(root.path)) return;
@@ -447,8 +447,8 @@ void IndexKeeper::release(FolderId folder) {
 
 void IndexKeeper::fallBack(std::string_view why) {
   fellBack_ = true;
-  options_.log("index fell back: " + std::string(why) +
-               "; folders left unwatched are checked each time the window is shown");
+  options_.log(logLine(kIndexFellBack, {std::string(why) + "; folders left unwatched are checked "
+                                                           "each time the window is shown"}));
 }
 
 IndexKeeper::Stamps IndexKeeper::stampsOf(const std::string& path) const {

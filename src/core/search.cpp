@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "core/log_format.h"
+#include "core/log_lines.h"
 #include "core/path_rules.h"
 #include "core/reported_paths.h"
 #include "core/unicode_text.h"
@@ -142,9 +143,8 @@ void collectContentHits(std::string_view output, ReportedPaths& reported, Search
   hits.finish();
 }
 
-std::string passSummary(std::string_view pass, const ChildRun& run) {
-  return std::string(pass) + " err=" + errorText(run.failure) +
-         " outLen=" + std::to_string(run.out.size());
+std::string passSummary(std::string_view form, const ChildRun& run) {
+  return logLine(form, {errorText(run.failure), std::to_string(run.out.size())});
 }
 
 // The folders to hand the tool. One that exists but is not a directory (a FIFO,
@@ -156,14 +156,14 @@ std::vector<std::string> searchableFolders(std::vector<std::string> folders,
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::status(folder, error);
     if (!std::filesystem::exists(status) || std::filesystem::is_directory(status)) return false;
-    context.log("Search folder is not a directory: " + quote(folder));
+    context.log(logLine(kSearchFolderNotDirectory, {quote(folder)}));
     return true;
   });
   return folders;
 }
 
 SearchAnswer stoppedSearch(std::string_view query, const SearchContext& context) {
-  context.log("Search stopped: " + quote(query));
+  context.log(logLine(kSearchStopped, {quote(query)}));
   return std::nullopt;
 }
 
@@ -171,15 +171,15 @@ SearchAnswer stoppedSearch(std::string_view query, const SearchContext& context)
 
 SearchAnswer Search(std::string_view query, std::string_view folder, const SearchContext& context,
                     std::stop_token stop, const NameHitsFound& nameHitsFound) {
-  context.log("Search called: " + quote(query));
+  context.log(logLine(kSearchCalled, {quote(query)}));
   if (trimSpace(query).empty()) return SearchResults{};
 
-  context.log("Search called: " + quote(query) + ", folder=" + quote(folder));
+  context.log(logLine(kSearchCalledIn, {quote(query), quote(folder)}));
   const std::vector<std::string> folders = searchableFolders(
       folder.empty() ? context.defaultFolders : std::vector<std::string>{std::string(folder)},
       context);
   if (folders.empty()) {
-    context.log("Search done: 0 results");
+    context.log(logLine(kSearchDone, {"0"}));
     return std::nullopt;
   }
   const std::string& tool = context.toolPath;
@@ -194,18 +194,18 @@ SearchAnswer Search(std::string_view query, std::string_view folder, const Searc
   if (context.indexedNames) {
     auto found = std::make_shared<std::string>();
     if (context.indexedNames(folders, loweredQuery, *found)) {
-      context.log("pass1 from the name index: outLen=" + std::to_string(found->size()));
+      context.log(logLine(kNamesFromIndex, {std::to_string(found->size())}));
       nameOutput = CapturedOutput(*found, found);
       namesFiltered = true;
     }
   }
   if (!namesFiltered) {
     ChildRun names = context.runChild(tool, fileNameArguments(folders), stop);
-    context.log(passSummary("pass1", names));
+    context.log(passSummary(kNamesListed, names));
     if (names.stopped()) return stoppedSearch(query, context);
     // Only the tool's complaints: the listing itself runs to megabytes.
     if (names.failure) {
-      context.log("pass1 output: " + clipped(names.err.view(), kDiagnosticsLimit));
+      context.log(logLine(kNamesComplaint, {clipped(names.err.view(), kDiagnosticsLimit)}));
     }
     nameOutput = std::move(names.out);
   }
@@ -231,14 +231,14 @@ SearchAnswer Search(std::string_view query, std::string_view folder, const Searc
   if (nameHitsFound && !results.empty() && !stop.stop_requested()) nameHitsFound(results);
 
   ChildRun contents = contentRun.get();
-  context.log(passSummary("pass2", contents));
+  context.log(passSummary(kContentsRead, contents));
   if (contents.stopped()) return stoppedSearch(query, context);
   collectContentHits(contents.out.view(), reported, results);
   // The records view both outputs.
   results.holdOutput(std::move(nameOutput));
   results.holdOutput(std::move(contents.out));
 
-  context.log("Search done: " + std::to_string(results.size()) + " results");
+  context.log(logLine(kSearchDone, {std::to_string(results.size())}));
   if (results.empty()) return std::nullopt;
   return results;
 }

@@ -7,6 +7,7 @@
 #include <thread>
 #include <utility>
 
+#include "core/log_lines.h"
 #include "core/name_index.h"
 #include "core/search.h"
 #include "platform/child_process.h"
@@ -34,10 +35,11 @@ TEST(SearchFromTheIndex, GivesTheToolsRecordsForEveryKindOfName) {
            "Config.TXT",
            "my config.md",
            "\xc3\x84rger-\xc3\xa4rger.txt",  // Ärger-ärger
-           "STRASSE und stra\xc3\x9f" "e.txt",  // ß, which lower-cases to itself
-           "\xc4\xb0stanbul.txt",            // İ, which lower-cases to two code points
-           "\xc7\x85ungla.txt",              // ǅ, a title-case letter
-           "caf\xe9-latin1.txt",             // not UTF-8
+           "STRASSE und stra\xc3\x9f"
+           "e.txt",                // ß, which lower-cases to itself
+           "\xc4\xb0stanbul.txt",  // İ, which lower-cases to two code points
+           "\xc7\x85ungla.txt",    // ǅ, a title-case letter
+           "caf\xe9-latin1.txt",   // not UTF-8
            "two\nlines config.txt",
            "sub/CONFIG/inner.txt",  // a folder's name is no file's name
            "sub/deeper/notes-Config.log",
@@ -80,7 +82,7 @@ TEST(SearchFromTheIndex, GivesTheToolsRecordsForEveryKindOfName) {
     const Records fromIndex = recordsOf(Search(query, folders[0], indexed));
     ASSERT_NE(std::find_if(lines.begin(), lines.end(),
                            [](const std::string& line) {
-                             return line.starts_with("pass1 from the name index");
+                             return line.starts_with(logPrefix(kNamesFromIndex));
                            }),
               lines.end())
         << query;

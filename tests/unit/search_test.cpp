@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "core/log_lines.h"
 #include "core/search_json.h"
 #include "platform/child_process.h"
 #include "scratch_dir.h"
@@ -107,7 +108,7 @@ TEST_F(SearchWithRealTool, NameHitsThenContentHitsWithNoPathTwice) {
   for (const SearchResult& result : results) {
     EXPECT_EQ(std::string(result.Dir) + "/" + std::string(result.Name), result.Path);
   }
-  EXPECT_EQ(logLines.back(), "Search done: 5 results");
+  EXPECT_EQ(logLines.back(), logLine(kSearchDone, {"5"}));
 }
 
 TEST_F(SearchWithRealTool, NamePassTakesTheQueryAsTextContentPassAsPattern) {
@@ -121,7 +122,7 @@ TEST_F(SearchWithRealTool, NamePassTakesTheQueryAsTextContentPassAsPattern) {
   ASSERT_TRUE(paren.has_value());
   EXPECT_EQ(snippetsByPath(*paren),
             (std::map<std::string, std::string>{{folder + "/report (draft).txt", ""}}));
-  EXPECT_TRUE(containsLine(logLines, "pass2 err=exit status 2 outLen=0"));
+  EXPECT_TRUE(containsLine(logLines, logLine(kContentsRead, {"exit status 2", "0"})));
 
   const SearchAnswer dash = search("-v");
   ASSERT_TRUE(dash.has_value());
@@ -166,13 +167,13 @@ TEST_F(SearchWithRealTool, NamesWithLineFeedsStayWhole) {
 
 TEST_F(SearchWithRealTool, NothingMatchedIsNullAndBlankIsEmpty) {
   EXPECT_EQ(search("zzqx"), std::nullopt);
-  EXPECT_EQ(logLines.back(), "Search done: 0 results");
+  EXPECT_EQ(logLines.back(), logLine(kSearchDone, {"0"}));
 
   logLines.clear();
   const SearchAnswer blank = search(" \t\xe3\x80\x80 ");
   ASSERT_TRUE(blank.has_value());
   EXPECT_TRUE(blank->empty());
-  EXPECT_EQ(logLines, std::vector<std::string>{R"(Search called: " \t\u3000 ")"});
+  EXPECT_EQ(logLines, std::vector<std::string>{logLine(kSearchCalled, {R"(" \t\u3000 ")"})});
 }
 
 TEST_F(SearchWithRealTool, MissingFolderFindsNothingAndLogsTheToolsComplaint) {
@@ -180,11 +181,11 @@ TEST_F(SearchWithRealTool, MissingFolderFindsNothingAndLogsTheToolsComplaint) {
   const std::string missing = folder + "/no-such-folder";
   EXPECT_EQ(Search("config", missing, contextWithRealTool(&lines)), std::nullopt);
   ASSERT_GE(lines.size(), 5u);
-  EXPECT_EQ(lines[1], "Search called: \"config\", folder=\"" + missing + "\"");
-  EXPECT_EQ(lines[2], "pass1 err=exit status 2 outLen=0");
-  EXPECT_EQ(lines[3].rfind("pass1 output: ", 0), 0u);
+  EXPECT_EQ(lines[1], logLine(kSearchCalledIn, {"\"config\"", "\"" + missing + "\""}));
+  EXPECT_EQ(lines[2], logLine(kNamesListed, {"exit status 2", "0"}));
+  EXPECT_EQ(lines[3].rfind(logPrefix(kNamesComplaint), 0), 0u);
   EXPECT_NE(lines[3].find("no-such-folder"), std::string::npos);
-  EXPECT_EQ(lines[4], "pass2 err=exit status 2 outLen=0");
+  EXPECT_EQ(lines[4], logLine(kContentsRead, {"exit status 2", "0"}));
 }
 
 TEST_F(SearchWithRealTool, HostileQueriesGiveANormalAnswer) {
@@ -202,7 +203,7 @@ TEST_F(SearchWithRealTool, HostileQueriesGiveANormalAnswer) {
     logLines.clear();
     const SearchAnswer answer = search(query);
     EXPECT_EQ(answer ? answer->size() : 0u, hits) << query.substr(0, 20);
-    EXPECT_EQ(logLines.back(), "Search done: " + std::to_string(hits) + " results");
+    EXPECT_EQ(logLines.back(), logLine(kSearchDone, {std::to_string(hits)}));
   }
 }
 
@@ -267,9 +268,11 @@ TEST_F(SearchWithFakeTool, StartsTheToolWithTheExactArgumentsAndEmptyInput) {
   EXPECT_EQ(recorded("content.stdin"), "");
 
   const std::vector<std::string> expectedLog = {
-      "Search called: \"-Query\"", "Search called: \"-Query\", folder=\"\"",
-      "pass1 err=<nil> outLen=0",  "pass2 err=<nil> outLen=0",
-      "Search done: 0 results",
+      logLine(kSearchCalled, {"\"-Query\""}),
+      logLine(kSearchCalledIn, {"\"-Query\"", "\"\""}),
+      logLine(kNamesListed, {"<nil>", "0"}),
+      logLine(kContentsRead, {"<nil>", "0"}),
+      logLine(kSearchDone, {"0"}),
   };
   EXPECT_EQ(logLines, expectedLog);
 }
@@ -291,10 +294,11 @@ TEST_F(SearchWithFakeTool, DiagnosticsNeverBecomeHits) {
   EXPECT_EQ(answer->at(1).Path, "/h/other.txt");
   EXPECT_EQ(answer->at(1).Snippet, "the config: here");
 
-  EXPECT_TRUE(containsLine(logLines, "pass1 err=exit status 2 outLen=27"));
+  EXPECT_TRUE(containsLine(logLines, logLine(kNamesListed, {"exit status 2", "27"})));
   EXPECT_TRUE(containsLine(
-      logLines, "pass1 output: rg: /h/config-denied: Permission denied (os error 13)\n"));
-  EXPECT_TRUE(containsLine(logLines, "pass2 err=exit status 2 outLen=32"));
+      logLines,
+      logLine(kNamesComplaint, {"rg: /h/config-denied: Permission denied (os error 13)\n"})));
+  EXPECT_TRUE(containsLine(logLines, logLine(kContentsRead, {"exit status 2", "32"})));
 }
 
 // The log gets the tool's complaints, never the listing, and at most 4 KiB of them.
@@ -306,8 +310,8 @@ TEST_F(SearchWithFakeTool, FailedNamePassLogsClippedDiagnosticsOnly) {
   const SearchAnswer answer = Search("config", "/h", context);
   ASSERT_TRUE(answer.has_value());
   EXPECT_EQ(answer->front().Path, "/h/listed-config.txt");
-  EXPECT_TRUE(
-      containsLine(logLines, "pass1 output: " + std::string(4096, 'e') + "... (10000 bytes)"));
+  EXPECT_TRUE(containsLine(
+      logLines, logLine(kNamesComplaint, {std::string(4096, 'e') + "... (10000 bytes)"})));
 }
 
 TEST_F(SearchWithFakeTool, FindsTheFirstMatchingLineOncePerFile) {
@@ -327,9 +331,9 @@ TEST_F(SearchWithFakeTool, FindsTheFirstMatchingLineOncePerFile) {
 TEST_F(SearchWithFakeTool, ToolThatCannotStartLeavesAnEmptyAnswer) {
   context.toolPath = (app.path() / "elsewhere/rg").string();
   EXPECT_EQ(Search("config", "/h", context), std::nullopt);
-  const std::string complaint = "err=spawn " + context.toolPath + ": No such file or directory";
-  EXPECT_TRUE(containsLine(logLines, "pass1 " + complaint + " outLen=0"));
-  EXPECT_TRUE(containsLine(logLines, "pass2 " + complaint + " outLen=0"));
+  const std::string complaint = "spawn " + context.toolPath + ": No such file or directory";
+  EXPECT_TRUE(containsLine(logLines, logLine(kNamesListed, {complaint, "0"})));
+  EXPECT_TRUE(containsLine(logLines, logLine(kContentsRead, {complaint, "0"})));
 }
 
 TEST_F(SearchWithFakeTool, StopEndsTheRunningPassAndDropsTheAnswer) {
@@ -342,8 +346,8 @@ TEST_F(SearchWithFakeTool, StopEndsTheRunningPassAndDropsTheAnswer) {
   });
   EXPECT_EQ(Search("config", "/h", context, stop.get_token()), std::nullopt);
   stopper.join();
-  EXPECT_TRUE(containsLine(logLines, "pass1 err=stopped outLen=0"));
-  EXPECT_EQ(logLines.back(), "Search stopped: \"config\"");
+  EXPECT_TRUE(containsLine(logLines, logLine(kNamesListed, {"stopped", "0"})));
+  EXPECT_EQ(logLines.back(), logLine(kSearchStopped, {"\"config\""}));
   EXPECT_FALSE(fs::exists(toolDir() / "content.args"));  // the content pass never started
 }
 
@@ -354,8 +358,8 @@ TEST_F(SearchWithFakeTool, FolderThatIsNoDirectoryIsNeverSearched) {
        std::vector<std::string>{app / "fifo", "/dev/zero", app / "file.txt"}) {
     logLines.clear();
     EXPECT_EQ(Search("config", folder, context), std::nullopt) << folder;
-    EXPECT_TRUE(containsLine(logLines, "Search folder is not a directory: \"" + folder + "\""));
-    EXPECT_EQ(logLines.back(), "Search done: 0 results");
+    EXPECT_TRUE(containsLine(logLines, logLine(kSearchFolderNotDirectory, {"\"" + folder + "\""})));
+    EXPECT_EQ(logLines.back(), logLine(kSearchDone, {"0"}));
     EXPECT_FALSE(fs::exists(toolDir() / "names.args")) << folder;
   }
   // Among the default folders it is left out, and the others are searched.
@@ -377,10 +381,10 @@ TEST_F(SearchWithFakeTool, NamePassComesFromTheIndexOnlyWhenItAnswers) {
     std::string namePassLine;
   };
   const std::vector<Case> cases = {
-      {true, {"/h/indexed-config.txt", "/h/b.txt"}, "pass1 from the name index: outLen=22"},
+      {true, {"/h/indexed-config.txt", "/h/b.txt"}, logLine(kNamesFromIndex, {"22"})},
       {false,
        {"/h/listed-config.txt", "/h/indexed-config.txt", "/h/b.txt"},
-       "pass1 err=<nil> outLen=34"},
+       logLine(kNamesListed, {"<nil>", "34"})},
   };
   for (const Case& c : cases) {
     fs::remove(toolDir() / "names.args");
@@ -404,7 +408,7 @@ TEST_F(SearchWithFakeTool, NamePassComesFromTheIndexOnlyWhenItAnswers) {
     EXPECT_EQ(askedQuery, "config");
     EXPECT_EQ(fs::exists(toolDir() / "names.args"), !c.indexAnswers);
     EXPECT_TRUE(containsLine(logLines, c.namePassLine)) << c.indexAnswers;
-    EXPECT_EQ(logLines.back(), "Search done: " + std::to_string(c.paths.size()) + " results");
+    EXPECT_EQ(logLines.back(), logLine(kSearchDone, {std::to_string(c.paths.size())}));
   }
 }
 
@@ -423,7 +427,7 @@ TEST_F(SearchWithFakeTool, NameHitsAreHeardOfBeforeTheContentPassEnds) {
       });
   EXPECT_EQ(answer, std::nullopt);
   EXPECT_EQ(heard, (std::vector<std::string>{"/h/a-config.txt", "/h/b-config.txt"}));
-  EXPECT_EQ(logLines.back(), "Search stopped: \"config\"");
+  EXPECT_EQ(logLines.back(), logLine(kSearchStopped, {"\"config\""}));
 
   // No name hit: nothing to hear of; the answer is the content pass's.
   fs::remove(toolDir() / "content.hang");

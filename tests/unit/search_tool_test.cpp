@@ -7,12 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "core/log_lines.h"
 #include "scratch_dir.h"
 
 namespace lintrove {
 namespace {
 
 using testing::ScratchDir;
+
+// A plain path as the log quotes it.
+std::string quoted(const std::string& path) { return "\"" + path + "\""; }
 
 std::string locate(const std::string& executable, std::vector<std::string>& lines) {
   return locateSearchTool(executable,
@@ -24,8 +28,8 @@ TEST(SearchTool, BesideTheExecutable) {
   app.write("binary/rg", "");
   std::vector<std::string> lines;
   EXPECT_EQ(locate(app / "lintrove", lines), app / "binary/rg");
-  EXPECT_EQ(lines, std::vector<std::string>{"exeDir=\"" + app.path().string() + "\" rgPath=\"" +
-                                            (app / "binary/rg") + "\""});
+  EXPECT_EQ(lines, std::vector<std::string>{logLine(
+                       kToolLocated, {quoted(app.path().string()), quoted(app / "binary/rg")})});
 }
 
 TEST(SearchTool, FallsBackToTheSystemsCopyNeverToTheWorkingDirectory) {
@@ -41,9 +45,8 @@ TEST(SearchTool, FallsBackToTheSystemsCopyNeverToTheWorkingDirectory) {
   EXPECT_TRUE(tool == "/usr/bin/rg" || tool == "/usr/local/bin/rg") << tool;
   EXPECT_EQ(::access(tool.c_str(), X_OK), 0);
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0],
-            "exeDir=\"" + (app / "bin") + "\" rgPath=\"" + (app / "bin/binary/rg") + "\"");
-  EXPECT_EQ(lines[1], "rg not found at exeDir, fallback to \"" + tool + "\"");
+  EXPECT_EQ(lines[0], logLine(kToolLocated, {quoted(app / "bin"), quoted(app / "bin/binary/rg")}));
+  EXPECT_EQ(lines[1], logLine(kToolFallback, {quoted(tool)}));
 }
 
 }  // namespace

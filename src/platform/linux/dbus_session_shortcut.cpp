@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/log_lines.h"
 #include "platform/session_shortcut.h"
 
 namespace lintrove {
@@ -178,7 +179,7 @@ std::string bindAndServe(GDBusConnection* bus, GMainContext* context,
   if (portal.request("BindShortcuts",
                      g_variant_new("(oa(sa{sv})sa{sv})", session.c_str(), &shortcuts, "", &options),
                      bindToken, failure)) {
-    log("global shortcuts: bound " + shortcut.id);
+    log(logLine(kShortcutBound, {shortcut.id}));
     while (!closed) g_main_context_iteration(context, TRUE);
     failure = "the desktop closed the global shortcut session";
   }

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "core/log_format.h"
+#include "core/log_lines.h"
 #include "core/path_rules.h"
 #include "platform/search_tool.h"
 
@@ -24,7 +25,7 @@ std::string locateSearchTool(std::string_view executablePath,
                              const std::function<void(std::string_view)>& log) {
   const std::string executableDir = directoryOf(executablePath);
   const std::string toolPath = joinPath({executableDir, "binary", "rg"});
-  log("exeDir=" + quote(executableDir) + " rgPath=" + quote(toolPath));
+  log(logLine(kToolLocated, {quote(executableDir), quote(toolPath)}));
   if (exists(toolPath)) return toolPath;
   std::string fallback(kSystemToolPaths.front());
   for (const std::string_view candidate : kSystemToolPaths) {
@@ -33,7 +34,7 @@ std::string locateSearchTool(std::string_view executablePath,
       break;
     }
   }
-  log("rg not found at exeDir, fallback to " + quote(fallback));
+  log(logLine(kToolFallback, {quote(fallback)}));
   return fallback;
 }
 

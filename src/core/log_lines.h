@@ -1,0 +1,72 @@
+#pragma once
+// The debug log's lines that tests and benchmarks wait for. Their texts, and
+// the order in which a run writes them, are a contract: each is written here
+// once, and tests/e2e/log_lines.py reads this file, so a change of wording is
+// one edit. "{}" marks where a value goes (a quoted text where the line quotes
+// it); logLine() fills them in.
+//
+// A run of the app writes, in this order: kToolLocated (and kToolFallback
+// when the bundled tool is missing), kStartupCalled, kAccessibilityChecked and
+// kAccessibilityTrusted or kAccessibilityPrompting, then on X11
+// kHotkeyRegistering, kHotkeyStarting and kHotkeyStarted (the chord is armed)
+// or on Wayland kShortcutBound. A search writes kSearchCalled; a query that is
+// not blank goes on with kSearchCalledIn, the two passes (kNamesFromIndex or
+// kNamesListed, then kContentsRead) and kSearchDone or kSearchStopped.
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace lintrove {
+
+// Start-up.
+inline constexpr std::string_view kToolLocated = "exeDir={} rgPath={}";
+inline constexpr std::string_view kToolFallback = "rg not found at exeDir, fallback to {}";
+inline constexpr std::string_view kStartupCalled = "startup called";
+inline constexpr std::string_view kAccessibilityChecked = "AXIsProcessTrusted: {}";
+inline constexpr std::string_view kAccessibilityTrusted = "accessibility OK, skip";
+inline constexpr std::string_view kAccessibilityPrompting = "accessibility NOT OK, prompting...";
+
+// The global chord on X11: the hook is armed once kHotkeyStarted says "true".
+inline constexpr std::string_view kHotkeyRegistering = "registerHotkey: start";
+inline constexpr std::string_view kHotkeyStarting = "registerHotkey: calling hook.Start()";
+inline constexpr std::string_view kHotkeyStarted =
+    "registerHotkey: hook.Start() done, ch not nil: {}";
+inline constexpr std::string_view kHotkeyEnded = "registerHotkey: hook.Process exited (bad)";
+inline constexpr std::string_view kHotkeyTriggered = "HOTKEY TRIGGERED";
+
+// The global shortcut a Wayland desktop keeps for the app.
+inline constexpr std::string_view kShortcutBound = "global shortcuts: bound {}";
+inline constexpr std::string_view kShortcutTriggered = "SESSION SHORTCUT TRIGGERED";
+
+// The window brought forward by the chord, the shortcut or a command.
+inline constexpr std::string_view kWindowShown = "window shown";
+
+// A search, from the page or lintrove-search.
+inline constexpr std::string_view kSearchCalled = "Search called: {}";
+inline constexpr std::string_view kSearchCalledIn = "Search called: {}, folder={}";
+inline constexpr std::string_view kSearchFolderNotDirectory =
+    "Search folder is not a directory: {}";
+inline constexpr std::string_view kNamesFromIndex = "pass1 from the name index: outLen={}";
+inline constexpr std::string_view kNamesListed = "pass1 err={} outLen={}";
+inline constexpr std::string_view kNamesComplaint = "pass1 output: {}";
+inline constexpr std::string_view kContentsRead = "pass2 err={} outLen={}";
+inline constexpr std::string_view kSearchDone = "Search done: {} results";
+inline constexpr std::string_view kSearchStopped = "Search stopped: {}";
+
+// The name index.
+inline constexpr std::string_view kIndexBuilt =
+    "index built: {} files, {} ms, {} folders watched by {}";
+inline constexpr std::string_view kIndexRelistedAll = "index re-listed: every folder because {}";
+inline constexpr std::string_view kIndexRelisted = "index re-listed: {} because {}";
+inline constexpr std::string_view kIndexFellBack = "index fell back: {}";
+
+// The form with each "{}" replaced by the next value, in order; a "{}" with
+// no value left stays as it is. Values are not searched for marks.
+std::string logLine(std::string_view form, std::initializer_list<std::string_view> values);
+
+// What every line of the form starts with: its text before the first "{}".
+constexpr std::string_view logPrefix(std::string_view form) {
+  return form.substr(0, form.find("{}"));
+}
+
+}  // namespace lintrove
