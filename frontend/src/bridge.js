@@ -136,10 +136,13 @@ export function nativeMethods() {
   return App;
 }
 
-// Every function sends the method's full number of arguments; a left-out one
-// travels as null (see connectBridge), which the native side reads as the
-// empty text. A missing bridge shows up as a rejected call, like any other
-// failure of the native side.
+// One function for each method of App that the native side offers (see
+// src/app/app_bridge.cpp), named as there: the page's tests take the list of
+// methods from these exports, and an end-to-end test checks it against the
+// native table. Every function sends the method's full number of arguments;
+// a left-out one travels as null (see connectBridge), which the native side
+// reads as the empty text. A missing bridge shows up as a rejected call, like
+// any other failure of the native side.
 function call(method, ...args) {
   try {
     return nativeMethods()[method](...args);

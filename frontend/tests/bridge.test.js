@@ -1,10 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import * as bridge from '../src/bridge.js';
+import { METHODS } from './bridgeMethods.js';
 
 // The glue the native side puts into the page: it records what the page posts
 // and hands envelopes to the page's receiver.
-function installGlue(methods = ['HideWindow', 'LoadConfig', 'SelectFolder', 'OpenInFinder', 'OpenFile', 'CopyPath',
-  'CopyFolderPath', 'SetPanelShape', 'SaveConfig', 'Search']) {
+function installGlue(methods = METHODS) {
   const glue = {
     methods,
     posted: [],

@@ -3,6 +3,7 @@ import { act } from 'preact/test-utils';
 import { vi } from 'vitest';
 import { PanelStore } from '../src/panelStore.js';
 import { SearchPanel } from '../src/SearchPanel.jsx';
+import { METHODS } from './bridgeMethods.js';
 
 // jsdom has no layout, so nothing ever resizes there.
 globalThis.ResizeObserver ??= class {
@@ -10,18 +11,6 @@ globalThis.ResizeObserver ??= class {
   disconnect() {}
 };
 
-const METHODS = [
-  'CopyFolderPath',
-  'CopyPath',
-  'HideWindow',
-  'LoadConfig',
-  'OpenFile',
-  'OpenInFinder',
-  'SaveConfig',
-  'Search',
-  'SelectFolder',
-  'SetPanelShape',
-];
 
 // A stand-in for the native side of the bridge, behind the page's own half:
 // every call stays pending until the test answers it, so tests decide the
