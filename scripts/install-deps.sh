@@ -9,7 +9,7 @@ build_pkgs=(build-essential cmake pkg-config clang-format
   fonts-noto-color-emoji
   file)  # for cpack's .deb: it picks out the executables whose libraries the package declares
 test_pkgs=(libgtest-dev googletest xvfb xauth xdotool x11-utils x11-xkb-utils xclip
-  x11-xserver-utils imagemagick picom hsetroot openbox dbus python3 python3-pytest
+  x11-xserver-utils imagemagick picom hsetroot openbox dbus python3 python3-pytest python3-pytest-xdist
   python3-gi python3-xlib gir1.2-glib-2.0 openssl procps hyperfine weston xwayland
   libglib2.0-bin desktop-file-utils)
 

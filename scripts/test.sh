@@ -14,4 +14,5 @@ echo "== page tests"
 (cd "$root/frontend" && npm test --silent)
 
 echo "== end-to-end tests"
-LINTROVE_BUILD="$root/build" /usr/bin/python3 -m pytest -q -p no:cacheprovider "$root/tests/e2e"
+# Two workers: one runs every display test, the other the tests that need none (tests/e2e/conftest.py).
+LINTROVE_BUILD="$root/build" /usr/bin/python3 -m pytest -q -p no:cacheprovider -n 2 --dist loadgroup "$root/tests/e2e"

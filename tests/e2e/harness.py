@@ -16,6 +16,7 @@ from contextlib import contextmanager
 from dataclasses import dataclass, field
 from pathlib import Path
 
+import log_lines as L
 from xclient import XClient
 
 REPO = Path(__file__).resolve().parents[2]
@@ -65,6 +66,10 @@ class Xvfb:
             raise RuntimeError(f"Xvfb {self.display} did not start")
         wait_until(lambda: subprocess.run(["xdpyinfo", "-display", self.display], stdout=subprocess.DEVNULL,
                                           stderr=subprocess.DEVNULL).returncode == 0, what="X server ready")
+        # On a busy machine xdotool's key down and up can come further apart than the repeat delay:
+        # a key held that long would type twice, and a chord fire twice. A test that wants repeats
+        # turns them on.
+        subprocess.run(["xset", "-display", self.display, "r", "off"], check=True, timeout=30)
 
     def stop(self):
         _stop_group(self.proc)
@@ -178,7 +183,7 @@ class Sandbox:
     """A throwaway home with its own XDG folders and temporary folder."""
 
     root: Path
-    display: str
+    display: str | None
     bus_address: str = "disabled:"
     extra_env: dict = field(default_factory=dict)
 
@@ -224,7 +229,8 @@ class Sandbox:
 
     def register_opener(self, name: str, mime_types: tuple[str, ...]) -> Path:
         """Makes a stand-in that records what it is asked to open the desktop's default handler for
-        mime_types; returns the file of its records (one JSON line per call)."""
+        mime_types (beside those registered before); returns the file of its records (one JSON line
+        per call)."""
         record = self.root / f"{name}.jsonl"
         applications = self.home / ".local/share/applications"
         applications.mkdir(parents=True, exist_ok=True)
@@ -232,7 +238,8 @@ class Sandbox:
             f"[Desktop Entry]\nType=Application\nName={name}\nMimeType={';'.join(mime_types)};\n"
             f"Exec=/usr/bin/python3 {REPO / 'tests/e2e/fake_folder_opener.py'} {record} %U\n")
         defaults = "".join(f"{mime}={name}.desktop\n" for mime in mime_types)
-        (self.home / ".config/mimeapps.list").write_text("[Default Applications]\n" + defaults)
+        listing = self.home / ".config/mimeapps.list"
+        listing.write_text((listing.read_text() if listing.exists() else "[Default Applications]\n") + defaults)
         return record
 
     def screenshot(self, name: str) -> Path:
@@ -265,6 +272,10 @@ class AppProcess:
                 env=env, cwd=cwd or sandbox.home, stdout=out, stderr=err,
                 stdin=subprocess.DEVNULL, start_new_session=True)
         self.returncode: int | None = None
+        self._window: str | None = None
+        self._pid: int | None = None
+        # The panel's height with its field empty, once known (see show_empty).
+        self.bar_height: int | None = None
 
     # Output -----------------------------------------------------------------
     @property
@@ -299,6 +310,10 @@ class AppProcess:
                           (self.log_messages() if sum(m == message for m in self.log_messages()) >= count
                            else None), timeout, what=f"log line {message!r} x{count}")
 
+    def wait_armed(self, timeout: float = 15.0):
+        """Until the keyboard hook has started: from then on the chord is seen."""
+        self.wait_for_log(L.HOTKEY_ARMED, timeout)
+
     def wait_for_stdout(self, text: str, timeout: float = 15.0) -> str:
         return wait_until(lambda: self._alive_or_fail() and (self.stdout if text in self.stdout else None),
                           timeout, what=f"stdout {text!r}")
@@ -311,14 +326,18 @@ class AppProcess:
 
     # Window -----------------------------------------------------------------
     def window_id(self, timeout: float = 15.0) -> str:
-        """The X id of the top-level window named "Lintrove" (mapped or not)."""
+        """The X id of this app's top-level window named "Lintrove" (mapped or not); found once, as
+        the window lasts as long as the app."""
         def find():
             self._alive_or_fail()
-            found = self.sandbox.run("xdotool", "search", "--name", "^Lintrove$", check=False).stdout.split()
+            found = self.sandbox.run("xdotool", "search", "--all", "--pid", str(self.pid), "--name", "^Lintrove$",
+                                     check=False).stdout.split()
             found = [window for window in found
                      if not self._is_client_leader(window) and not self._is_input_only(window)]
             return found[0] if found else None
-        return wait_until(find, timeout, what="the Lintrove window")
+        if self._window is None:
+            self._window = wait_until(find, timeout, what="the Lintrove window")
+        return self._window
 
     def _is_client_leader(self, window: str) -> bool:
         """GDK's hidden client-leader window carries the application's title too; it leads itself."""
@@ -345,19 +364,52 @@ class AppProcess:
         return focused == self.window_id()
 
     def summon(self, timeout: float = 45.0):
-        """Presses the chord until the window is shown and holds the keyboard focus, so typing reaches
-        the field. Right after start the hook may not observe keys yet, and on a busy machine a press
-        can come late; showing a shown window changes nothing, so pressing again is harmless."""
+        """Presses the chord until the app has seen it, then waits until the window is shown and holds
+        the keyboard focus, so typing reaches the field. The hook's start line comes a moment before
+        it observes keys, so a press right after it can go unseen; a press is repeated only while no
+        trigger has been logged for it, as the chord on a shown panel may do something else."""
+        if self.is_viewable() and self.has_focus():
+            return
         deadline = time.monotonic() + timeout
-        while True:
-            self.keys(*CHORD)
-            try:
-                wait_until(lambda: self.is_viewable() and self.has_focus(), timeout=2,
-                           what="the window shown with the keyboard focus")
-                return
-            except TimeoutError as error:
-                if time.monotonic() > deadline:
-                    raise TimeoutError(f"{error}\n{self._window_report()}") from None
+        try:
+            while True:
+                seen = self.log_messages().count(L.HOTKEY_TRIGGERED)
+                self.keys(*CHORD)
+                try:
+                    self.wait_for_log(L.HOTKEY_TRIGGERED, timeout=3, count=seen + 1)
+                    break
+                except TimeoutError:
+                    if time.monotonic() > deadline:
+                        raise
+            wait_until(lambda: self.is_viewable() and self.has_focus(), max(deadline - time.monotonic(), 5),
+                       what="the window shown with the keyboard focus")
+        except TimeoutError as error:
+            raise TimeoutError(f"{error}\n{self._window_report()}") from None
+
+    def show_empty(self):
+        """The panel shown with the keyboard focus and its field emptied; once the height of the bar
+        alone is known, until the page has drawn no more than that."""
+        self.summon()
+        self.keys("key", "ctrl+a", "key", "BackSpace")
+        if self.bar_height is not None:
+            wait_until(lambda: self.shape_height() == self.bar_height, what="the panel emptied")
+
+    def search(self, query: str, results: int, folder: str = "") -> list[str]:
+        """Types query into the panel's field and waits for the answer to that search (in folder, the
+        default folders when ""); with hits, and the bar's height known, also until rows are drawn, so
+        that keys pressed next act on them. Gives the log lines since the typing."""
+        seen = len(self.log_messages())
+        self.type_text(query)
+        called, done = L.search_called(query, folder), L.search_done(results)
+
+        def answered():
+            lines = self.log_messages()[seen:]
+            return called in lines and done in lines[lines.index(called):] and lines
+
+        lines = wait_until(answered, what=f"the search for {query!r} in {folder!r}")
+        if results and self.bar_height is not None:
+            wait_until(lambda: (self.shape_height() or 0) > self.bar_height, what="rows drawn")
+        return lines
 
     def _window_report(self) -> str:
         """What a failed wait for the window needs to be understood afterwards on a CI log."""
@@ -381,12 +433,13 @@ class AppProcess:
 
     def shape_height(self) -> int | None:
         """How far down the window shows the panel when it is cut to it (a screen without a
-        compositor); None while the window is whole. Single pixels of the shape do not count."""
+        compositor); None while the window is whole. Single pixels of the shape (a few device pixels
+        at a scale) do not count."""
         with XClient(self.sandbox.display) as x:
             rectangles = x.bounding_shape(int(self.window_id()))
         if rectangles == [(0, 0, *self._size())]:
             return None
-        return max((y + height for _, y, width, height in rectangles if width > 1), default=0)
+        return max((y + height for _, y, width, height in rectangles if width > 8), default=0)
 
     def _size(self) -> tuple[int, int]:
         window = self.geometry()
@@ -397,7 +450,9 @@ class AppProcess:
         before "Clear" once a folder is chosen. The search field keeps the keyboard."""
         window = self.geometry()
         from_right = 120 if folder_chosen else 45
-        self.sandbox.run("xdotool", "mousemove", "--sync", str(window["x"] + window["width"] - from_right),
+        # The server takes the move before the click, in order; "--sync" would wait 20 s for a move
+        # when the pointer is there already.
+        self.sandbox.run("xdotool", "mousemove", str(window["x"] + window["width"] - from_right),
                          str(window["y"] + 32), "click", "1")
 
     def keys(self, *args: str):
@@ -419,7 +474,9 @@ class AppProcess:
     @property
     def pid(self) -> int:
         """The executable's own process id."""
-        return self._own_pids()[0]
+        if self._pid is None:
+            self._pid = self._own_pids()[0]
+        return self._pid
 
     def signal(self, signum: int):
         """Sends a signal to the app itself (not to the timeout guard)."""

@@ -10,7 +10,6 @@ import signal
 import pytest
 
 from harness import BUILD, wait_until
-from test_services import wait_for_search_field
 
 # Stands in for ripgrep: notes its process id, then never ends by itself.
 SLOW_TOOL = """#!/bin/sh
@@ -33,9 +32,8 @@ def copy_with_tool(tmp_path, script: str):
 def start_searching(launch, sandbox, executable, **env):
     """Starts the copy and shows its panel; what is typed then searches."""
     app = launch(executable, env=sandbox.env(**env))
-    app.wait_for_log("registerHotkey: hook.Start() done, ch not nil: true")
+    app.wait_armed()
     app.summon()
-    wait_for_search_field(app)
     return app
 
 
@@ -72,6 +70,7 @@ def test_quitting_during_searches_leaves_no_search_tool_behind(launch, sandbox, 
 def test_child_programs_see_the_users_path_with_the_system_folders_added(launch, sandbox, tmp_path):
     executable = copy_with_tool(tmp_path, '#!/bin/sh\necho "$PATH" > "$(dirname "$0")/path"\n')
     app = start_searching(launch, sandbox, executable, PATH=f"{sandbox.home}/.local/bin:/usr/bin:/bin")
+    app.type_text("q")
     seen = executable.parent / "binary" / "path"
     wait_until(seen.exists, what="the search tool run")
     assert seen.read_text().strip() == f"{sandbox.home}/.local/bin:/usr/bin:/bin:/usr/local/bin:/usr/sbin:/sbin"

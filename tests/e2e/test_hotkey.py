@@ -6,14 +6,15 @@ import time
 
 import pytest
 
+import log_lines as L
 from harness import AppProcess, Sandbox, Xvfb, wait_until
 
-HOOK_STARTED = "registerHotkey: hook.Start() done, ch not nil: true"
-TRIGGERED = "HOTKEY TRIGGERED"
+HOOK_STARTED = L.HOTKEY_ARMED
+TRIGGERED = L.HOTKEY_TRIGGERED
 START_UP_LINES = {
-    "startup called", "AXIsProcessTrusted: true", "AXIsProcessTrusted: false", "accessibility OK, skip",
-    "accessibility NOT OK, prompting...", "registerHotkey: start", "registerHotkey: calling hook.Start()",
-    HOOK_STARTED, "registerHotkey: hook.Process exited (bad)",
+    L.STARTUP_CALLED, L.line(L.ACCESSIBILITY_CHECKED, "true"), L.line(L.ACCESSIBILITY_CHECKED, "false"),
+    L.ACCESSIBILITY_TRUSTED, L.ACCESSIBILITY_PROMPTING, L.HOTKEY_REGISTERING, L.HOTKEY_STARTING,
+    HOOK_STARTED, L.HOTKEY_ENDED,
 }
 
 # evdev keycodes
@@ -38,11 +39,11 @@ def start_and_summon(launch, chord=tuple(reversed(CHORD))) -> AppProcess:
     app = launch()
     app.wait_for_log(HOOK_STARTED)
     assert not app.is_viewable()
-    deadline = time.monotonic() + 10
+    deadline = time.monotonic() + 30
     while True:
         press_together(app, *chord)
         try:
-            app.wait_for_log(TRIGGERED, timeout=1)
+            app.wait_for_log(TRIGGERED, timeout=3)
             break
         except TimeoutError:
             assert time.monotonic() < deadline, "the chord never fired"
@@ -64,11 +65,11 @@ def test_start_up_checks_then_starts_the_hook_with_the_window_hidden(launch):
     app = launch()
     app.wait_for_log(HOOK_STARTED)
     assert [m for m in app.log_messages() if m in START_UP_LINES] == [
-        "startup called",
-        "AXIsProcessTrusted: true",
-        "accessibility OK, skip",
-        "registerHotkey: start",
-        "registerHotkey: calling hook.Start()",
+        L.STARTUP_CALLED,
+        L.line(L.ACCESSIBILITY_CHECKED, "true"),
+        L.ACCESSIBILITY_TRUSTED,
+        L.HOTKEY_REGISTERING,
+        L.HOTKEY_STARTING,
         HOOK_STARTED,
     ]
     assert not app.is_viewable()
@@ -100,12 +101,12 @@ def test_chord_keys_still_reach_the_application_in_front(launch):
 def test_held_chord_fires_once_per_auto_repeat(launch, sandbox):
     app = start_and_summon(launch)
     before = triggered(app)
-    sandbox.run("xset", "r", "rate", "200", "25")
+    sandbox.run("xset", "r", "on", "r", "rate", "200", "25")
     try:
         app.keys("keydown", str(SUPER_L), "keydown", str(SHIFT_L), "keydown", str(F_POSITION), "sleep", "0.8",
                  "keyup", str(F_POSITION), "keyup", str(SHIFT_L), "keyup", str(SUPER_L))
     finally:
-        sandbox.run("xset", "r", "rate")  # back to the server's defaults
+        sandbox.run("xset", "r", "rate", "r", "off")  # back to the test display's settings
     # The press and about 15 repeats (0.6 s at 25 a second once the 0.2 s delay is over).
     wait_until(lambda: triggered(app) >= before + 6, timeout=5, what="a trigger per repeat")
     assert app.is_viewable()
@@ -133,11 +134,11 @@ def test_display_without_record_reports_false_explains_and_keeps_running(tmp_pat
         app = AppProcess(Sandbox(tmp_path, server.display, session_bus.address))
         app.wait_for_log(HOOK_STARTED)
         assert [m for m in app.log_messages() if m in START_UP_LINES] == [
-            "startup called",
-            "AXIsProcessTrusted: false",
-            "accessibility NOT OK, prompting...",
-            "registerHotkey: start",
-            "registerHotkey: calling hook.Start()",
+            L.STARTUP_CALLED,
+            L.line(L.ACCESSIBILITY_CHECKED, "false"),
+            L.ACCESSIBILITY_PROMPTING,
+            L.HOTKEY_REGISTERING,
+            L.HOTKEY_STARTING,
             HOOK_STARTED,
         ]
         unavailable = [line for line in app.stderr.splitlines() if "global key chord" in line]
@@ -149,3 +150,24 @@ def test_display_without_record_reports_false_explains_and_keeps_running(tmp_pat
         if app:
             app.stop()
         server.stop()
+
+
+def test_keys_typed_right_after_the_chord_reach_the_field_whole(launch, sandbox):
+    documents = sandbox.home / "Documents"
+    documents.mkdir()
+    (documents / "lanternfish.txt").write_text("x\n")
+    app = launch()
+    app.wait_armed()
+    for round in range(3):
+        # Typed the moment the window holds the keyboard, as a user who knows the chord does; the
+        # first show is where letters were lost, while the page's first frame was still to come.
+        app.summon()
+        seen = len(app.log_messages())
+        app.type_text("lanternfish")
+        app.wait_for_log(L.search_called("lanternfish", ""), count=round + 1)
+        # A pause of the page between two keys may search what was typed so far: never less.
+        searched = [L.values_of(L.SEARCH_CALLED_IN, line)[0] for line in app.log_messages()[seen:]
+                    if L.values_of(L.SEARCH_CALLED_IN, line)]
+        assert all(L.quoted("lanternfish").startswith(query[:-1]) for query in searched), (round, searched)
+        app.keys("key", "Escape")
+        app.wait_viewable(False)

@@ -4,9 +4,9 @@ answer (lintrove-search, which has no index)."""
 from __future__ import annotations
 
 import json
-import re
 import subprocess
 
+import log_lines as L
 from harness import BUILD, debug_log_of
 from test_shell import launch_probe, probe_reports
 
@@ -55,8 +55,10 @@ def test_answers_from_the_index_equal_the_search_tools(launch, sandbox):
 
     # Each search's lines follow one another: the scenario waits for one answer before the next call.
     log = debug_log_of(sandbox.env()).read_text(errors="replace")
-    passes = re.findall(r"^.*?(pass1 from the name index|pass1 err=)", log, re.M)
-    assert len(passes) == len(searched)
-    assert "pass1 from the name index" in passes
+    messages = [line[9:] for line in log.splitlines()]  # without the time of day
+    from_index = [line for line in messages if L.values_of(L.NAMES_FROM_INDEX, line)]
+    listed = [line for line in messages if L.values_of(L.NAMES_LISTED, line)]
+    assert len(from_index) + len(listed) == len(searched)
+    assert from_index
     # Ignored, hidden and node_modules files are not among them.
-    assert re.search(r"^.*index built: 7 files, \d+ ms", log, re.M)
+    assert any((L.values_of(L.INDEX_BUILT, line) or ("",))[0] == "7" for line in messages)

@@ -9,7 +9,8 @@ from pathlib import Path
 
 import pytest
 
-from harness import BUILD, AppProcess, wait_until
+import log_lines as L
+from harness import BUILD, AppProcess
 
 APP_ID = "io.github.lintrove.Lintrove"
 SHARED_FILES = [f"share/applications/{APP_ID}.desktop", f"share/dbus-1/services/{APP_ID}.service",
@@ -38,6 +39,7 @@ def installed(tmp_path_factory) -> Path:
     return destdir / "usr"
 
 
+@pytest.mark.no_display
 def test_install_lays_out_the_app_its_tool_and_its_desktop_files(installed):
     for name in PROGRAMS:
         assert os.access(installed / name, os.X_OK), name
@@ -63,17 +65,18 @@ def test_installed_command_finds_its_tool_and_searches(installed, sandbox):
     (documents / "harbour-ledger.txt").write_text("moorings\n")
     app = AppProcess(sandbox, installed / "bin/lintrove")
     try:
-        app.wait_for_log("registerHotkey: hook.Start() done, ch not nil: true", timeout=30)
+        app.wait_armed(timeout=30)
         tool_dir = installed / "lib/lintrove"
-        assert f'exeDir="{tool_dir}" rgPath="{tool_dir}/binary/rg"' in app.log_messages()
-        assert not any(line.startswith("rg not found") for line in app.log_messages())
+        assert L.line(L.TOOL_LOCATED, L.quoted(str(tool_dir)), L.quoted(f"{tool_dir}/binary/rg")) in app.log_messages()
+        assert not any(line.startswith(L.prefix(L.TOOL_FALLBACK)) for line in app.log_messages())
         app.summon()
         app.type_text("moorings")
-        wait_until(lambda: "Search done: 1 results" in app.log_messages(), timeout=20, what="the search")
+        app.wait_for_log(L.search_done(1), timeout=20)
     finally:
         app.stop()
 
 
+@pytest.mark.no_display
 def test_debian_package_holds_the_app_and_declares_what_it_needs(tmp_path):
     subprocess.run(["cpack", "--config", str(BUILD / "CPackConfig.cmake"), "-B", str(tmp_path)], check=True,
                    capture_output=True, timeout=600)
@@ -97,7 +100,9 @@ def _run(sandbox, *args, **env) -> subprocess.CompletedProcess:
                           text=True, timeout=30)
 
 
-def test_autostart_on_writes_an_entry_that_starts_hidden_and_off_removes_it(sandbox):
+@pytest.mark.no_display
+def test_autostart_on_writes_an_entry_that_starts_hidden_and_off_removes_it(home_only):
+    sandbox = home_only
     entry = sandbox.home / ".config/autostart" / f"{APP_ID}.desktop"
     on = _run(sandbox, "--autostart", "on")
     assert on.returncode == 0 and str(entry) in on.stdout
@@ -111,7 +116,9 @@ def test_autostart_on_writes_an_entry_that_starts_hidden_and_off_removes_it(sand
     assert wrong.returncode == 1 and "on or off" in wrong.stderr
 
 
-def test_gnome_shortcut_is_added_only_when_asked_and_once(sandbox, tmp_path):
+@pytest.mark.no_display
+def test_gnome_shortcut_is_added_only_when_asked_and_once(home_only, tmp_path):
+    sandbox = home_only
     schemas = tmp_path / "schemas"
     schemas.mkdir()
     (schemas / "gnome-media-keys.gschema.xml").write_text(

@@ -13,11 +13,11 @@ from urllib.parse import quote
 
 import pytest
 
+import log_lines as L
 from harness import AppProcess, Sandbox, SessionBus, coloured_desktop, wait_until
 
 SCREEN = (1600, 1000)
 DESKTOP = (90, 60, 120)  # the root background, a colour the panel never draws
-HOTKEY_READY = "registerHotkey: hook.Start() done, ch not nil: true"
 QUERY = "lanternfish"
 
 
@@ -84,7 +84,7 @@ def start_app(sandbox: Sandbox) -> AppProcess:
     """Starts the app as the run script does: the executable, no arguments."""
     # GTK's file chooser keeps its view settings in memory, off the private bus.
     app = AppProcess(sandbox, env=sandbox.env(GSETTINGS_BACKEND="memory"))
-    app.wait_for_log(HOTKEY_READY)
+    app.wait_armed()
     return app
 
 
@@ -92,7 +92,7 @@ def search(app: AppProcess, query: str, folder: str, results: int):
     """Types the query and waits for the search the page makes for it, with exactly this text and folder."""
     seen = len(app.log_messages())
     app.type_text(query)
-    expected = [f'Search called: "{query}", folder="{folder}"', f"Search done: {results} results"]
+    expected = [L.search_called(query, folder), L.search_done(results)]
 
     def finished():
         lines = app.log_messages()[seen:]
@@ -167,8 +167,8 @@ def test_newcomer_journey(sandbox, file_manager):
     wait_until(lambda: setting.exists() and setting.read_text() == str(archive), what="dir.txt")
     wait_until(lambda: not dialog_windows(sandbox), what="the dialog to close")
     # The query still in the field is searched again, now in the chosen folder only.
-    app.wait_for_log('Search called: "diary", folder="%s"' % archive)
-    app.wait_for_log("Search done: 1 results")
+    app.wait_for_log(L.search_called("diary", str(archive)))
+    app.wait_for_log(L.search_done(1))
     Screen(sandbox, "6-folder-chosen")
     quit_with_ctrl_q(app)
 

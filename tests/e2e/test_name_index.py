@@ -12,9 +12,11 @@ from pathlib import Path
 
 import pytest
 
+import log_lines as L
 from harness import BUILD, _stop_group
 
 PROBE = BUILD / "lintrove-index-probe"
+pytestmark = pytest.mark.no_display
 RG = BUILD / "binary" / "rg"
 
 
@@ -184,7 +186,7 @@ def test_a_burst_that_overflows_the_queue_ends_in_a_correct_index(home, probes):
     finally:
         os.kill(probe.proc.pid, signal.SIGCONT)
     assert_follows(probe, within=10)
-    assert "index re-listed: every folder because the system dropped notices of change" in probe.log
+    assert L.line(L.INDEX_RELISTED_ALL, "the system dropped notices of change") in probe.log
 
 
 def test_when_watches_run_out_unwatched_folders_are_checked_when_the_window_shows(home, probes):
@@ -193,7 +195,7 @@ def test_when_watches_run_out_unwatched_folders_are_checked_when_the_window_show
         write(docs / f"folder{i}" / "inner" / "kept.txt")
     probe = probes(roots_of(home), "--watch-limit", "12")
     assert_follows(probe, within=10)
-    assert any(line.startswith("index fell back: watch limit of 9 folders reached") for line in probe.log)
+    assert any(line.startswith(L.line(L.INDEX_FELL_BACK, "watch limit of 9 folders reached")) for line in probe.log)
 
     for i in range(12):
         write(docs / f"folder{i}" / "inner" / "new.txt")

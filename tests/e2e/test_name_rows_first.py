@@ -5,11 +5,10 @@ search tool, which otherwise hands every run on to ripgrep."""
 from __future__ import annotations
 
 import shutil
-import time
 
+import log_lines as L
 from harness import BUILD, wait_until
 from test_children import gone
-from test_services import wait_for_search_field
 
 # Lists like ripgrep; a content pass notes its process id and waits for a file named "release".
 HELD_CONTENT_PASS = """#!/bin/sh
@@ -44,27 +43,18 @@ def start(launch, sandbox, executable):
         (sandbox.home / "Documents" / name).write_text("nothing\n")
     (sandbox.home / "Documents" / "notes.txt").write_text("a quasar inside\n")
     app = launch(executable, env=sandbox.env())
-    app.wait_for_log("registerHotkey: hook.Start() done, ch not nil: true")
-    wait_until(lambda: any(line.startswith("index built: 3 files,") for line in app.log_messages()),
+    app.wait_armed()
+    wait_until(lambda: any((L.values_of(L.INDEX_BUILT, line) or ("",))[0] == "3" for line in app.log_messages()),
                what="the name index built")
     app.summon()
-    wait_for_search_field(app)
+    app.bar_height = wait_until(app.shape_height, timeout=30, what="the page's first shape")
     return app
-
-
-def settled_height(app) -> int:
-    """The panel's height once the rows of the searches made to find the field have gone."""
-    heights = []
-    for _ in range(10):
-        heights.append(app.shape_height() or 0)
-        time.sleep(0.1)
-    return min(heights)
 
 
 def test_name_rows_are_drawn_before_the_content_pass_ends(launch, sandbox, tmp_path):
     executable, binary = app_with_held_content_pass(tmp_path)
     app = start(launch, sandbox, executable)
-    empty = settled_height(app)
+    empty = app.bar_height
     held = len(content_passes(binary))
 
     app.type_text("quasar")
@@ -73,12 +63,12 @@ def test_name_rows_are_drawn_before_the_content_pass_ends(launch, sandbox, tmp_p
     names_only = wait_until(lambda: (lambda h: h if h and h > empty else None)(app.shape_height()),
                             what="name rows drawn")
     since = app.log_messages()
-    since = since[max(i for i, line in enumerate(since) if line.startswith('Search called: "quasar"')):]
-    assert not any(line.startswith("Search done: ") for line in since)
-    assert any(line.startswith("pass1 from the name index: outLen=") for line in since)
+    since = since[max(i for i, line in enumerate(since) if line == L.search_called("quasar")):]
+    assert not any(line.startswith(L.prefix(L.SEARCH_DONE)) for line in since)
+    assert any(line.startswith(L.prefix(L.NAMES_FROM_INDEX)) for line in since)
 
     (binary / "release").touch()
-    app.wait_for_log("Search done: 3 results")
+    app.wait_for_log(L.search_done(3))
     # The content hit is added below the name rows.
     wait_until(lambda: (app.shape_height() or 0) > names_only, what="the content row drawn")
 
@@ -100,4 +90,4 @@ def test_a_newer_search_and_an_emptied_field_stop_the_older_searches(launch, san
 
     app.keys("key", "ctrl+a", "key", "BackSpace")
     wait_until(lambda: gone(second), what="every search's tool gone once the field is empty")
-    app.wait_for_log('Search stopped: "quasar-b"')
+    app.wait_for_log(L.line(L.SEARCH_STOPPED, L.quoted("quasar-b")))

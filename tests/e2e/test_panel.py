@@ -3,7 +3,7 @@
 from __future__ import annotations
 
 import subprocess
-import time
+from contextlib import contextmanager
 from pathlib import Path
 
 import pytest
@@ -38,11 +38,6 @@ class Screenshot:
         return sum(sums) / len(sums), max(sums)
 
 
-def _desktop(composited: bool):
-    with coloured_desktop(SCREEN, DESKTOP, composited) as server:
-        yield server
-
-
 def eventually(sandbox: Sandbox, name: str, looks_right, timeout: float = 30.0,
                size: tuple[int, int] = SCREEN) -> Screenshot:
     """Screenshots until one looks right: on a busy machine WebKit's frames can lag well behind."""
@@ -65,115 +60,92 @@ def text_contrast(shot: Screenshot, x0: int, y0: int, x1: int, y1: int) -> float
     return (levels[-1] + 0.05) / (levels[len(levels) // 2] + 0.05)
 
 
-@pytest.fixture(scope="module")
-def composited_desktop():
-    yield from _desktop(composited=True)
+def _set_root(sandbox: Sandbox, colour: tuple[int, int, int]):
+    sandbox.run("hsetroot", "-solid", "#%02x%02x%02x" % colour)
 
 
-@pytest.fixture(scope="module")
-def plain_desktop():
-    # Without a compositor WebKit paints cleanly, frame after frame, so rows can be compared.
-    yield from _desktop(composited=False)
-
-
-def _sandbox_with_corpus(tmp_path: Path, display: str, names: list[str]):
+@contextmanager
+def _panel_on(display: str, root: Path, names: list[str], composited: bool, **env):
+    """An app on the display, its Documents holding the names (each a file of one line), started and
+    shown with the chord."""
     bus = SessionBus()
-    sandbox = Sandbox(tmp_path, display, bus.address)
+    sandbox = Sandbox(root, display, bus.address)
     documents = sandbox.home / "Documents"
     documents.mkdir()
     for name in names:
         (documents / name).write_text("quarterly numbers\n")
-    started: list[AppProcess] = []
+    app = AppProcess(sandbox, env=sandbox.env(**env))
     try:
-        yield sandbox, started
+        app.wait_armed()
+        app.summon()
+        # The page's first shape: the bar alone, as nothing has been typed yet (a compositor keeps the
+        # window whole).
+        if not composited:
+            app.bar_height = wait_until(app.shape_height, timeout=30, what="the page's first shape")
+        yield app
     finally:
-        for app in started:
-            app.stop()
+        app.stop()
         bus.stop()
 
 
+CORPUS = ["glassnote-a.txt", "glassnote-b.txt", *(f"glassreport{index:02}.txt" for index in range(60))]
+
+
 @pytest.fixture(scope="module")
-def white_desktop():
-    # A white window behind the panel, as bright as any backdrop gets.
-    with coloured_desktop(SCREEN, (255, 255, 255), composited=True) as server:
-        yield server
+def composited_panel(tmp_path_factory):
+    """One app over a composited desktop, shared by the tests that look at the glass."""
+    with coloured_desktop(SCREEN, DESKTOP, composited=True) as server, \
+            _panel_on(server.display, tmp_path_factory.mktemp("composited"), CORPUS, True) as app:
+        yield app
 
 
-@pytest.fixture
-def few_results(tmp_path, composited_desktop):
-    yield from _sandbox_with_corpus(tmp_path, composited_desktop.display, ["glassnote-a.txt", "glassnote-b.txt"])
-
-
-@pytest.fixture
-def few_results_over_white(tmp_path, white_desktop):
-    yield from _sandbox_with_corpus(tmp_path, white_desktop.display, ["glassnote-a.txt", "glassnote-b.txt"])
-
-
-@pytest.fixture
-def few_results_uncomposited(tmp_path, plain_desktop):
-    yield from _sandbox_with_corpus(tmp_path, plain_desktop.display, ["glassnote-a.txt", "glassnote-b.txt"])
-
-
-@pytest.fixture
-def many_results(tmp_path, plain_desktop):
-    yield from _sandbox_with_corpus(tmp_path, plain_desktop.display,
-                                    [f"glassreport{index:02}.txt" for index in range(60)])
+@pytest.fixture(scope="module")
+def plain_panel(tmp_path_factory):
+    """One app on a desktop without a compositor: WebKit paints cleanly, frame after frame, so rows
+    can be compared."""
+    with coloured_desktop(SCREEN, DESKTOP, composited=False) as server, \
+            _panel_on(server.display, tmp_path_factory.mktemp("plain"), CORPUS, False) as app:
+        yield app
 
 
 def show_panel_with_results(app: AppProcess, query: str, results: int):
-    app.wait_for_log("registerHotkey: hook.Start() done, ch not nil: true")
-    app.summon()
-    time.sleep(0.8)
-    seen = len(app.log_messages())
-    # A chord pressed again while the window came up may have typed its letter into the field.
-    app.keys("key", "ctrl+a", "key", "BackSpace")
-    app.type_text(query)
-
-    def answered():
-        # The app can drop the first keys typed right after the chord: any tail of the query counts.
-        lines = app.log_messages()[seen:]
-        for index, line in enumerate(lines):
-            typed = line.removeprefix('Search called: "').removesuffix('", folder=""')
-            if typed != line and typed and query.endswith(typed):
-                return f"Search done: {results} results" in lines[index:]
-        return False
-
-    wait_until(answered, timeout=15, what=f"the search for {query!r}")
-    time.sleep(1.0)  # the rows' first paint, and the highlight's arrow fading in
+    """The panel shown and emptied, then the query typed and answered."""
+    app.show_empty()
+    app.search(query, results)
 
 
-def test_glass_box_over_the_desktop_leaves_the_rest_transparent(few_results):
-    sandbox, started = few_results
-    app = AppProcess(sandbox)
-    started.append(app)
+def test_glass_box_over_the_desktop_leaves_the_rest_transparent(composited_panel):
+    app = composited_panel
     show_panel_with_results(app, "glassnote", results=2)
     window = app.geometry()
-    shot = Screenshot(sandbox, "panel-glass")
     left, top, width, height = window["x"], window["y"], window["width"], window["height"]
     middle = left + width // 2
+    right = left + width
+
+    def bar_and_button(shot: Screenshot) -> tuple[float, float, float]:
+        bar_mean, _ = shot.brightness(left + 100, top + 12, left + 300, top + 20)
+        beside, _ = shot.brightness(right - 150, top + 20, right - 140, top + 36)
+        button, _ = shot.brightness(right - 131, top + 20, right - 126, top + 36)
+        return bar_mean, beside, button
+
+    def drawn(shot: Screenshot) -> bool:
+        bar_mean, beside, button = bar_and_button(shot)
+        return bar_mean < sum(DESKTOP) - 30 and button - beside > 60
+
+    shot = eventually(app.sandbox, "panel-glass", drawn)
 
     # Outside the window, and inside it below the box and its shadow, the desktop shows unchanged.
     assert shot.pixel(5, 5) == DESKTOP
     assert shot.pixel(left - 150, top + 10) == DESKTOP
     for x in (left + 10, middle, left + width - 10):
         assert shot.pixel(x, top + height - 3) == DESKTOP
-
-    # The glass box covers the desktop with its own dark ground, from the window's top edge.
-    bar_mean, _ = shot.brightness(left + 100, top + 12, left + 300, top + 20)
-    assert bar_mean < sum(DESKTOP) - 30
-
-    # The folder button is frosted: lighter than the bar beside it by more than its own fill.
-    right = left + width
-    beside, _ = shot.brightness(right - 150, top + 20, right - 140, top + 36)
-    button, _ = shot.brightness(right - 131, top + 20, right - 126, top + 36)
-    assert button - beside > 60, (beside, button)
+    # The glass box covers the desktop with its own dark ground, from the window's top edge, and the
+    # folder button is frosted: lighter than the bar beside it by more than its own fill (see drawn).
 
 
-def test_rows_highlight_and_arrow_follow_the_keyboard_inside_the_window(many_results):
-    sandbox, started = many_results
-    # Only WebKit's accelerated mode repaints changed rows cleanly; its first frames can take a while.
-    app = AppProcess(sandbox)
-    started.append(app)
+def test_rows_highlight_and_arrow_follow_the_keyboard_inside_the_window(plain_panel):
+    app = plain_panel
+    sandbox = app.sandbox
     show_panel_with_results(app, "glassreport", results=60)
     window = app.geometry()
     left, top, width, height = window["x"], window["y"], window["width"], window["height"]
@@ -208,10 +180,9 @@ def test_rows_highlight_and_arrow_follow_the_keyboard_inside_the_window(many_res
                lambda shot: arrow_at(shot, last_row) > arrow_at(shot, row0) + 60 and not first_row_highlighted(shot))
 
 
-def test_without_a_compositor_the_window_shows_only_the_panel(few_results_uncomposited):
-    sandbox, started = few_results_uncomposited
-    app = AppProcess(sandbox)
-    started.append(app)
+def test_without_a_compositor_the_window_shows_only_the_panel(plain_panel):
+    app = plain_panel
+    sandbox = app.sandbox
     show_panel_with_results(app, "glassnote", results=2)
     window = app.geometry()
     left, top, width, height = window["x"], window["y"], window["width"], window["height"]
@@ -241,10 +212,17 @@ def test_without_a_compositor_the_window_shows_only_the_panel(few_results_uncomp
     eventually(sandbox, "panel-compositor-stopped", only_the_panel)
 
 
-def test_text_keeps_its_contrast_over_a_white_window(few_results_over_white):
-    sandbox, started = few_results_over_white
-    app = AppProcess(sandbox)
-    started.append(app)
+@pytest.fixture
+def white_desktop(composited_panel):
+    # A white backdrop behind the panel, as bright as any gets; the desktop's colour again after.
+    _set_root(composited_panel.sandbox, (255, 255, 255))
+    yield composited_panel
+    _set_root(composited_panel.sandbox, DESKTOP)
+
+
+def test_text_keeps_its_contrast_over_a_white_window(white_desktop):
+    app = white_desktop
+    sandbox = app.sandbox
     show_panel_with_results(app, "glassnote", results=2)
     window = app.geometry()
     left, top, width = window["x"], window["y"], window["width"]
@@ -265,23 +243,22 @@ def test_text_keeps_its_contrast_over_a_white_window(few_results_over_white):
 
 def test_at_twice_the_scale_the_panel_is_drawn_at_twice_the_pixels(tmp_path):
     size = (2000, 1200)
-    with coloured_desktop(size, DESKTOP, composited=False) as server:
-        for sandbox, started in _sandbox_with_corpus(tmp_path, server.display, ["glassnote-a.txt"]):
-            app = AppProcess(sandbox, env=sandbox.env(GDK_SCALE="2"))
-            started.append(app)
-            show_panel_with_results(app, "glassnote", results=1)
-            window = app.geometry()
-            left, top = window["x"], window["y"]
-            # The window keeps its logical size: twice as many device pixels each way.
-            assert (window["width"], window["height"]) == (2 * 880, 2 * 400)
+    with coloured_desktop(size, DESKTOP, composited=False) as server, \
+            _panel_on(server.display, tmp_path, ["glassnote-a.txt"], False, GDK_SCALE="2") as app:
+        sandbox = app.sandbox
+        app.search("glassnote", results=1)
+        window = app.geometry()
+        left, top = window["x"], window["y"]
+        # The window keeps its logical size: twice as many device pixels each way.
+        assert (window["width"], window["height"]) == (2 * 880, 2 * 400)
 
-            def sharp(shot: Screenshot) -> bool:
-                # Text drawn at full resolution has steep edges inside every 2x2 block of device
-                # pixels too; a page drawn at half the pixels and scaled up has none there.
-                steep = 0
-                for y in range(top + 2 * 20, top + 2 * 45):
-                    for x in range(left + 2 * 50, left + 2 * 160, 2):
-                        steep += abs(sum(shot.pixel(x + 1, y)) - sum(shot.pixel(x, y))) > 300
-                return steep >= 20 and shot.pixel(left + 10, top + app.shape_height() + 4) == DESKTOP
+        def sharp(shot: Screenshot) -> bool:
+            # Text drawn at full resolution has steep edges inside every 2x2 block of device
+            # pixels too; a page drawn at half the pixels and scaled up has none there.
+            steep = 0
+            for y in range(top + 2 * 20, top + 2 * 45):
+                for x in range(left + 2 * 50, left + 2 * 160, 2):
+                    steep += abs(sum(shot.pixel(x + 1, y)) - sum(shot.pixel(x, y))) > 300
+            return steep >= 20 and shot.pixel(left + 10, top + app.shape_height() + 4) == DESKTOP
 
-            eventually(sandbox, "panel-scale-2", sharp, size=size)
+        eventually(sandbox, "panel-scale-2", sharp, size=size)

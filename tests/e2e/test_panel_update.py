@@ -94,7 +94,7 @@ def test_version_document_from_https_decides_the_notice(launch, sandbox, min_ver
         app = launch(UPDATE_TEST_APP, env=sandbox.env(LINTROVE_TEST_CERT_FILE=str(cert),
                                                       LINTROVE_TEST_CERT_HOST=HOST))
         wait_until(lambda: service.requests, timeout=20, what="the version request")
-        app.wait_for_log("registerHotkey: hook.Start() done, ch not nil: true")
+        app.wait_armed()
         app.summon()
         window = app.geometry()
         # Without a compositor the transparent window is black: only the glass box lightens it. The

@@ -26,7 +26,7 @@ def two_monitors(xserver):
 def test_window_is_centred_on_the_monitor_under_the_pointer(tmp_path, session_bus, two_monitors):
     app = AppProcess(Sandbox(tmp_path, two_monitors.display, session_bus.address))
     try:
-        app.wait_for_log("registerHotkey: hook.Start() done, ch not nil: true")
+        app.wait_armed()
         # Right monitor, then left; a window wholly on the pointer's monitor keeps its place.
         for pointer_x, window_x in ((1800, MONITOR_WIDTH + 160), (300, 160), (1000, 160)):
             app.sandbox.run("xdotool", "mousemove", str(pointer_x), "500")

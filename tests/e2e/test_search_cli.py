@@ -11,9 +11,11 @@ from urllib.parse import unquote_to_bytes
 
 import pytest
 
+import log_lines as L
 from harness import BUILD, debug_log_of
 
 CLI = BUILD / "lintrove-search"
+pytestmark = pytest.mark.no_display
 
 
 def cli_env(home) -> dict:
@@ -79,7 +81,7 @@ def test_finds_the_tool_beside_itself_however_it_was_started(tmp_path):
     fallback = search("config", home=home, cwd=planted.parent.parent, executable=lone)
     assert len(json.loads(fallback.stdout)) == 2
     assert not (tmp_path / "planted-ran").exists()
-    assert b'rg not found at exeDir, fallback to "/usr/bin/rg"' in debug_log_of(cli_env(home)).read_bytes()
+    assert L.line(L.TOOL_FALLBACK, L.quoted("/usr/bin/rg")).encode() in debug_log_of(cli_env(home)).read_bytes()
 
 
 @pytest.mark.parametrize("kind", ["fifo", "device"])
@@ -93,7 +95,7 @@ def test_a_folder_that_is_no_directory_gives_no_hits_at_once(tmp_path, kind):
     done = search("needle", str(folder), home=home, timeout=20)  # would never end if the tool read it
     assert (done.returncode, done.stdout) == (0, b"null\n")
     log = debug_log_of(cli_env(home)).read_bytes()
-    assert f'Search folder is not a directory: "{folder}"'.encode() in log
+    assert L.line(L.SEARCH_FOLDER_NOT_DIRECTORY, L.quoted(str(folder))).encode() in log
 
 
 def test_usage_error_without_a_query(tmp_path):
@@ -106,15 +108,26 @@ def test_the_debug_log_is_private_to_the_user(tmp_path):
     home = make_home(tmp_path)
     search("config", home=home)
     log = debug_log_of(cli_env(home))
-    assert b' Search called: "config", folder=""\n' in log.read_bytes()
+    assert f" {L.search_called('config', '')}\n".encode() in log.read_bytes()
     assert stat.S_IMODE(log.stat().st_mode) == 0o600
     for folder in (log.parent, log.parent.parent):  # lintrove/ and the state folder it made
         assert stat.S_IMODE(folder.stat().st_mode) == 0o700
 
     # A relative XDG_STATE_HOME is not a folder of the user's: the default stands.
     search("relative", home=home, cwd=tmp_path, XDG_STATE_HOME="state")
-    assert b' Search called: "relative"\n' in log.read_bytes()
+    assert f" {L.search_called('relative')}\n".encode() in log.read_bytes()
     assert not (tmp_path / "state").exists()
+
+
+def test_the_log_names_the_tool_before_each_search_and_a_blank_query_only_as_called(tmp_path):
+    home = make_home(tmp_path)
+    for query in ("   ", "zzqx"):
+        search(query, home=home)
+    messages = [line[9:] for line in debug_log_of(cli_env(home)).read_text().splitlines()]
+    located = L.line(L.TOOL_LOCATED, L.quoted(str(BUILD)), L.quoted(f"{BUILD}/binary/rg"))
+    assert messages[:2] == [located, L.search_called("   ")]
+    assert messages[2:5] == [located, L.search_called("zzqx"), L.search_called("zzqx", "")]
+    assert messages[-1] == L.search_done(0)
 
 
 def test_a_fifo_at_the_logs_name_blocks_nothing(tmp_path):

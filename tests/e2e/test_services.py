@@ -11,6 +11,7 @@ from urllib.parse import quote, unquote, unquote_to_bytes
 
 import pytest
 
+import log_lines as L
 from harness import AppProcess, Sandbox, wait_until
 
 # A name that breaks naive URI building and naive command lines alike.
@@ -19,63 +20,19 @@ AWKWARD_FILE = "-rf quarkfile.txt"
 
 
 def start_panel(launch, sandbox: Sandbox, **env) -> AppProcess:
-    """Starts the app, shows its panel with the global chord and waits until the search field takes keys."""
+    """Starts an app of the test's own and shows its panel with the global chord."""
     # GTK's file chooser stores its view settings; keep them in memory, off the private bus.
     app = launch(env=sandbox.env(GSETTINGS_BACKEND="memory", **env))
-    app.wait_for_log("registerHotkey: hook.Start() done, ch not nil: true")
+    app.wait_armed()
     app.summon()
-    wait_for_search_field(app)
+    app.bar_height = wait_until(app.shape_height, timeout=30, what="the page's first shape")
     return app
 
 
-def searches_since(app: AppProcess, seen: int, query: str = "") -> list[str]:
-    """This app's searches after log line `seen`; other runs share the log, so callers match on
-    text only this test types (and on the folder where it is this test's own)."""
-    prefix = f'Search called: "{query}'
-    return [line for line in app.log_messages()[seen:] if line.startswith(prefix) and ", folder=" in line]
-
-
-def wait_for_search_field(app: AppProcess):
-    """Keys typed before the page has loaded are lost: types a letter until the page searches for
-    what was typed, then empties the field again."""
-    seen = len(app.log_messages())
-    for _ in range(40):  # the first page load can take many seconds on a busy machine
-        app.type_text("Q")
-        try:
-            wait_until(lambda: any(line.startswith('Search called: "QQ') or line.startswith('Search called: "Q",')
-                                   for line in searches_since(app, seen)), timeout=1, what="a search from the page")
-            break
-        except TimeoutError:
-            pass
-    else:
-        raise AssertionError("the search field never took the keyboard")
-    app.keys("key", "ctrl+a", "key", "BackSpace")
-
-
-def search(app: AppProcess, query: str, results: int):
-    seen = len(app.log_messages())
-    app.type_text(query)
-
-    def answered():
-        lines = app.log_messages()[seen:]
-        called = [i for i, line in enumerate(lines) if line.startswith(f'Search called: "{query}", folder=')]
-        return called and f"Search done: {results} results" in lines[called[0]:]
-
-    wait_until(answered, what=f"search for {query!r}")
-    time.sleep(0.3)  # the answer's way back into the page
-
-
-def settled_shape_height(app: AppProcess, quiet: float = 1.0) -> int:
-    """The panel's height once it has held for `quiet` seconds: the window's shape follows what the
-    page draws a moment later."""
-    height, since = app.shape_height(), time.monotonic()
-    deadline = since + 15
-    while time.monotonic() - since < quiet:
-        assert time.monotonic() < deadline, "the panel's height never settled"
-        time.sleep(0.05)
-        if (now := app.shape_height()) != height:
-            height, since = now, time.monotonic()
-    return height
+def searches_since(app: AppProcess, seen: int, query: str) -> list[str]:
+    """This app's searches for query, in any folder, after log line `seen`."""
+    return [line for line in app.log_messages()[seen:] if L.values_of(L.SEARCH_CALLED_IN, line)
+            and L.values_of(L.SEARCH_CALLED_IN, line)[0] == L.quoted(query)]
 
 
 def read_jsonl(path: Path) -> list:
@@ -92,73 +49,133 @@ def zombie_children(app: AppProcess) -> list[str]:
     return [line for line in states if line.strip().startswith("Z")]
 
 
-@pytest.fixture
-def awkward_file(sandbox: Sandbox) -> Path:
-    folder = sandbox.home / "Documents" / AWKWARD_FOLDER
-    folder.mkdir(parents=True)
-    path = folder / AWKWARD_FILE
-    path.write_text("nothing to see\n")
-    return path
+# A module's shared app: the tests up to the folder dialog's only type, reveal, open and copy. ----
+
+@pytest.fixture(scope="module")
+def shared_files(shared_sandbox: Sandbox) -> dict:
+    documents = shared_sandbox.home / "Documents"
+    awkward = documents / AWKWARD_FOLDER / AWKWARD_FILE
+    awkward.parent.mkdir(parents=True)
+    awkward.write_text("nothing to see\n")
+    not_utf8 = {os.fsencode(documents) + b"/dup" + byte + b".txt" for byte in (b"\xfe", b"\xff")}
+    byte_named = os.fsencode(documents) + b"/quarkbyte\xfe.txt"
+    for path in (*not_utf8, byte_named):
+        Path(os.fsdecode(path)).write_text("nothing to see\n")
+    openers = {name: shared_sandbox.register_opener(name, mime_types)
+               for name, mime_types in (("fake-folder-opener", ("inode/directory",)),
+                                        ("fake-file-opener", ("text/plain",)))}
+    return {"awkward": awkward, "not_utf8": not_utf8, "byte_named": byte_named, **openers}
 
 
 @pytest.fixture
-def folder_opener(sandbox: Sandbox) -> Path:
-    """Makes the stand-in opener the desktop's default handler for folders; yields the file of its records."""
-    return sandbox.register_opener("fake-folder-opener", ("inode/directory",))
+def awkward_file(shared_files) -> Path:
+    return shared_files["awkward"]
 
 
-def test_enter_reveals_an_awkward_name_in_the_file_manager(launch, sandbox, awkward_file, file_manager,
+def _records_from_now(record: Path) -> Path:
+    record.unlink(missing_ok=True)
+    return record
+
+
+@pytest.fixture
+def folder_opener(shared_files) -> Path:
+    """The stand-in default handler for folders in the shared home; the file of its records."""
+    return _records_from_now(shared_files["fake-folder-opener"])
+
+
+@pytest.fixture
+def file_opener(shared_files) -> Path:
+    """The stand-in default application for text files in the shared home; the file of its records."""
+    return _records_from_now(shared_files["fake-file-opener"])
+
+
+def test_enter_reveals_an_awkward_name_in_the_file_manager(panel, awkward_file, shared_file_manager,
                                                            folder_opener):
-    app = start_panel(launch, sandbox)
-    search(app, "quarkfile", results=1)
-    app.keys("key", "Return")
+    panel.search("quarkfile", results=1)
+    panel.keys("key", "Return")
 
-    calls = wait_until(lambda: read_jsonl(file_manager), what="ShowItems call")
+    calls = wait_until(lambda: read_jsonl(shared_file_manager), what="ShowItems call")
     assert calls == [{"method": "ShowItems", "uris": ["file://" + quote(str(awkward_file))], "startup_id": ""}]
     assert unquote(calls[0]["uris"][0]) == "file://" + str(awkward_file)
     time.sleep(0.5)
     assert not read_jsonl(folder_opener), "the fallback ran although the file manager answered"
-    assert app.is_viewable(), "revealing must leave the panel shown"
+    assert panel.is_viewable(), "revealing must leave the panel shown"
 
 
-def test_without_a_file_manager_the_parent_folder_is_opened(launch, sandbox, awkward_file, folder_opener):
-    app = start_panel(launch, sandbox)
-    search(app, "quarkfile", results=1)
-    app.keys("key", "Return")
+def test_without_a_file_manager_the_parent_folder_is_opened(panel, awkward_file, folder_opener):
+    panel.search("quarkfile", results=1)
+    panel.keys("key", "Return")
 
     opened = wait_until(lambda: read_jsonl(folder_opener), what="the default folder handler")
     assert opened == [[str(awkward_file.parent)]]
-    assert zombie_children(app) == []
-    assert app.is_viewable()
+    assert zombie_children(panel) == []
+    assert panel.is_viewable()
 
 
-def test_a_file_manager_that_never_answers_gives_way_to_the_folder(launch, sandbox, awkward_file,
-                                                                     hung_file_manager, folder_opener):
-    app = start_panel(launch, sandbox)
-    search(app, "quarkfile", results=1)
-    app.keys("key", "Return")
+def test_a_file_manager_that_never_answers_gives_way_to_the_folder(panel, awkward_file, shared_hung_file_manager,
+                                                                     folder_opener):
+    panel.search("quarkfile", results=1)
+    panel.keys("key", "Return")
 
     # D-Bus's own time-out would keep the user waiting 25 s.
     opened = wait_until(lambda: read_jsonl(folder_opener), timeout=8, what="the default folder handler")
     assert opened == [[str(awkward_file.parent)]]
-    assert [call["method"] for call in read_jsonl(hung_file_manager)] == ["ShowItems"]
+    assert [call["method"] for call in read_jsonl(shared_hung_file_manager)] == ["ShowItems"]
 
 
-def test_names_that_differ_only_in_bytes_that_are_not_utf8_reveal_their_own_file(launch, sandbox, file_manager):
-    folder = sandbox.home / "Documents"
-    folder.mkdir()
-    files = {os.fsencode(folder) + b"/dup" + byte + b".txt" for byte in (b"\xfe", b"\xff")}
-    for path in files:
-        Path(os.fsdecode(path)).write_text("x\n")
-    app = start_panel(launch, sandbox)
-    search(app, "dup", results=2)
-    app.keys("key", "Return", "key", "Down", "key", "Return")
+def test_names_that_differ_only_in_bytes_that_are_not_utf8_reveal_their_own_file(panel, shared_files,
+                                                                                   shared_file_manager):
+    panel.search("dup", results=2)
+    panel.keys("key", "Return", "key", "Down", "key", "Return")
 
-    calls = wait_until(lambda: len(read_jsonl(file_manager)) == 2 and read_jsonl(file_manager),
+    calls = wait_until(lambda: len(read_jsonl(shared_file_manager)) == 2 and read_jsonl(shared_file_manager),
                        what="two ShowItems calls")
     revealed = {unquote_to_bytes(call["uris"][0].removeprefix("file://")) for call in calls}
-    assert revealed == files
+    assert revealed == shared_files["not_utf8"]
 
+
+def test_ctrl_enter_opens_the_file_with_its_default_application_and_hides_the_panel(panel, awkward_file,
+                                                                                   file_opener):
+    panel.search("quarkfile", results=1)
+    panel.keys("key", "ctrl+Return")
+
+    opened = wait_until(lambda: read_jsonl(file_opener), what="the default application")
+    # GIO hands the file's URI to an application of %U as the local path it stands for.
+    assert opened == [[str(awkward_file)]]
+    panel.wait_viewable(False)
+    assert zombie_children(panel) == []
+
+
+def clipboard(sandbox: Sandbox, target: str | None = None) -> bytes:
+    return subprocess.run(["xclip", "-o", "-selection", "clipboard", *(["-t", target] if target else [])],
+                          env=sandbox.env(), capture_output=True, timeout=30).stdout
+
+
+def test_ctrl_c_copies_the_exact_path_and_says_so_briefly(panel, awkward_file):
+    panel.search("quarkfile", results=1)
+    panel_height = wait_until(panel.shape_height, what="the rows drawn")
+
+    panel.keys("key", "ctrl+c")
+    wait_until(lambda: clipboard(panel.sandbox) == os.fsencode(awkward_file), what="the path on the clipboard")
+    # "Path copied" adds a line to the panel for about a second.
+    wait_until(lambda: panel.shape_height() > panel_height, what="the confirmation")
+    wait_until(lambda: panel.shape_height() == panel_height, timeout=5, what="the confirmation to go")
+
+    panel.keys("key", "ctrl+shift+c")
+    wait_until(lambda: clipboard(panel.sandbox) == os.fsencode(awkward_file.parent), what="the folder on the clipboard")
+
+
+def test_a_name_that_is_not_utf8_is_copied_as_its_bytes_where_the_clipboard_allows(panel, shared_files):
+    path = shared_files["byte_named"]
+    panel.search("quarkbyte", results=1)
+    panel.keys("key", "ctrl+c")
+
+    # Plain bytes where the reader asks for them, UTF-8 text with U+FFFD where it asks for text.
+    wait_until(lambda: clipboard(panel.sandbox, "text/plain") == path, what="the exact bytes on the clipboard")
+    assert clipboard(panel.sandbox, "UTF8_STRING") == path.replace(b"\xfe", "\ufffd".encode())
+
+
+# Tests that start an app of their own: its environment or its folder setting is theirs. ----------
 
 def test_folder_dialog_cancel_start_folder_and_typed_choice(launch, sandbox):
     chosen = sandbox.home / "Work Files" / "Second #2"  # typed: xdotool drops some non-ASCII letters
@@ -184,6 +201,7 @@ def test_folder_dialog_cancel_start_folder_and_typed_choice(launch, sandbox):
     # Cancelled: nothing is stored, and what is typed next goes to the search field.
     app.keys("key", "Escape")
     wait_closed()
+    wait_until(app.has_focus, what="the keyboard back in the panel")
     seen = len(app.log_messages())
     app.type_text("afterdialog")
     wait_until(lambda: searches_since(app, seen, "afterdialog"), what="a search typed after the dialog")
@@ -237,63 +255,8 @@ def test_escape_hides_the_window_and_the_next_show_finds_the_page_as_left(launch
     seen = len(app.log_messages())
     app.type_text("again")
     searched = wait_until(lambda: searches_since(app, seen, "again"), what="a search after showing again")
-    assert searched[-1] == f'Search called: "again", folder="{chosen}"'
+    assert searched[-1] == L.search_called("again", str(chosen))
 
-
-
-@pytest.fixture
-def file_opener(sandbox: Sandbox) -> Path:
-    """Makes the stand-in opener the desktop's default application for text files; yields the file of its records."""
-    return sandbox.register_opener("fake-file-opener", ("text/plain",))
-
-
-def test_ctrl_enter_opens_the_file_with_its_default_application_and_hides_the_panel(launch, sandbox, awkward_file,
-                                                                                   file_opener):
-    app = start_panel(launch, sandbox)
-    search(app, "quarkfile", results=1)
-    app.keys("key", "ctrl+Return")
-
-    opened = wait_until(lambda: read_jsonl(file_opener), what="the default application")
-    # GIO hands the file's URI to an application of %U as the local path it stands for.
-    assert opened == [[str(awkward_file)]]
-    app.wait_viewable(False)
-    assert zombie_children(app) == []
-
-
-def test_ctrl_c_copies_the_exact_path_and_says_so_briefly(launch, sandbox, awkward_file):
-    app = start_panel(launch, sandbox)
-    search(app, "quarkfile", results=1)
-    panel_height = settled_shape_height(app)
-
-    def clipboard() -> str:
-        return sandbox.run("xclip", "-o", "-selection", "clipboard", check=False).stdout
-
-    app.keys("key", "ctrl+c")
-    wait_until(lambda: clipboard() == str(awkward_file), what="the path on the clipboard")
-    # "Path copied" adds a line to the panel for about a second.
-    wait_until(lambda: app.shape_height() > panel_height, what="the confirmation")
-    wait_until(lambda: app.shape_height() == panel_height, timeout=5, what="the confirmation to go")
-
-    app.keys("key", "ctrl+shift+c")
-    wait_until(lambda: clipboard() == str(awkward_file.parent), what="the folder on the clipboard")
-
-
-def test_a_name_that_is_not_utf8_is_copied_as_its_bytes_where_the_clipboard_allows(launch, sandbox):
-    folder = sandbox.home / "Documents"
-    folder.mkdir()
-    path = os.fsencode(folder) + b"/quarkbyte\xfe.txt"
-    Path(os.fsdecode(path)).write_text("nothing to see\n")
-    app = start_panel(launch, sandbox)
-    search(app, "quarkbyte", results=1)
-    app.keys("key", "ctrl+c")
-
-    def clipboard(target: str) -> bytes:
-        return subprocess.run(["xclip", "-o", "-selection", "clipboard", "-t", target], env=sandbox.env(),
-                              capture_output=True, timeout=30).stdout
-
-    # Plain bytes where the reader asks for them, UTF-8 text with U+FFFD where it asks for text.
-    wait_until(lambda: clipboard("text/plain") == path, what="the exact bytes on the clipboard")
-    assert clipboard("UTF8_STRING") == path.replace(b"\xfe", "\ufffd".encode())
 
 
 def wait_for_a_line_in_the_panel(app: AppProcess, panel_height: int, name: str):
@@ -305,30 +268,27 @@ def wait_for_a_line_in_the_panel(app: AppProcess, panel_height: int, name: str):
     assert app.is_viewable()
 
 
-def test_a_reveal_that_reaches_no_file_manager_nor_folder_handler_is_said(launch, sandbox, awkward_file):
+def test_a_reveal_that_reaches_no_file_manager_nor_folder_handler_is_said(launch, sandbox):
+    (sandbox.home / "Documents").mkdir()
+    (sandbox.home / "Documents" / "quarkfile.txt").write_text("nothing to see\n")
     # Only what GIO needs of the system's data, and no application to open a folder with.
     data = sandbox.root / "data"
     data.mkdir()
     for folder in ("glib-2.0", "mime"):
         (data / folder).symlink_to(Path("/usr/share") / folder)
     app = start_panel(launch, sandbox, XDG_DATA_DIRS=str(data))
-    search(app, "quarkfile", results=1)
-    panel_height = settled_shape_height(app)
+    app.search("quarkfile", results=1)
+    panel_height = app.shape_height()
     app.keys("key", "Return")
     wait_for_a_line_in_the_panel(app, panel_height, "reveal-failed")
 
 
 def test_a_folder_that_cannot_be_saved_is_said(launch, sandbox):
     sandbox.folder_setting.mkdir(parents=True)  # a new setting cannot take its place
-    # Nothing is typed: the panel is its bar alone from the page's first shape on, so the height
-    # cannot be caught before an emptied field's list has gone.
-    app = launch(env=sandbox.env(GSETTINGS_BACKEND="memory"))
-    app.wait_for_log("registerHotkey: hook.Start() done, ch not nil: true")
-    app.summon()
-    panel_height = wait_until(app.shape_height, timeout=30, what="the page's first shape")
+    app = start_panel(launch, sandbox)
     app.click_folder_button()
     dialog = wait_until(lambda: dialog_windows(sandbox), what="the folder dialog")[0]
     sandbox.run("xdotool", "windowfocus", "--sync", dialog)
     app.keys("key", "alt+s")
     wait_until(lambda: not dialog_windows(sandbox), what="the dialog to close")
-    wait_for_a_line_in_the_panel(app, panel_height, "save-failed")
+    wait_for_a_line_in_the_panel(app, app.bar_height, "save-failed")

@@ -18,12 +18,13 @@ from pathlib import Path
 
 import pytest
 
-from harness import BUILD, wait_until
+import log_lines as L
+from harness import BUILD, REPO, wait_until
 from xclient import XClient
 
 PROBE = BUILD / "lintrove-bridge-probe"
-APP_METHODS = ["CopyFolderPath", "CopyPath", "HideWindow", "LoadConfig", "OpenFile", "OpenInFinder", "SaveConfig",
-               "Search", "SelectFolder", "SetPanelShape"]
+# The page's list of App's methods: one exported function of its bridge each.
+APP_METHODS = re.findall(r"^export const ([A-Z][a-z]\w*) = ", (REPO / "frontend/src/bridge.js").read_text(), re.M)
 
 
 def launch_probe(launch, sandbox, *args: str, **env: str):
@@ -196,7 +197,7 @@ def _window_properties(app) -> str:
 
 def test_window_is_created_hidden_frameless_and_with_its_limits(launch, sandbox):
     app = launch()  # the product itself
-    app.wait_for_log("startup called")
+    app.wait_for_log(L.STARTUP_CALLED)
     assert not app.is_viewable()
     assert app.geometry() == {"x": 360, "y": 300, "width": 880, "height": 400}
     properties = _window_properties(app)
@@ -274,7 +275,7 @@ def test_page_is_loaded_again_when_its_web_process_dies(launch, sandbox):
 def test_edit_shortcuts_work_in_the_field_and_quotes_stay_straight(launch, sandbox):
     app = launch_probe(launch, sandbox, "--show", "--path", "/#typing")
     probe_report(app, "typing-ready")
-    app.wait_viewable()
+    wait_until(lambda: app.is_viewable() and app.has_focus(), what="the window shown with the keyboard")
 
     def latest_value():
         return max(probe_reports(app, "value"), key=lambda report: report["sequence"])["value"]

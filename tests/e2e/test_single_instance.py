@@ -7,6 +7,7 @@ import subprocess
 
 import pytest
 
+import log_lines as L
 from harness import BUILD, REPO, Sandbox, _stop_group, wait_until
 
 APP_ID = "io.github.lintrove.Lintrove"
@@ -14,7 +15,7 @@ APP_ID = "io.github.lintrove.Lintrove"
 
 def _running(launch):
     app = launch()
-    app.wait_for_log("startup called")
+    app.wait_for_log(L.STARTUP_CALLED)
     assert not app.is_viewable()
     return app
 
@@ -25,7 +26,8 @@ def _request(launch, *args: str) -> int:
     status = second.wait(30)
     assert second.stderr == ""
     # It never starts the app: no second start-up in the shared debug log.
-    assert not [line for line in second.log_messages() if line.startswith("exeDir=") or line == "startup called"]
+    assert not [line for line in second.log_messages()
+                if line.startswith(L.prefix(L.TOOL_LOCATED)) or line == L.STARTUP_CALLED]
     return status
 
 
@@ -34,7 +36,7 @@ def test_a_second_start_toggles_the_window_and_exits_0(launch):
     assert _request(launch) == 0
     app.wait_viewable()
     # The app hears of it as of a chord: folders the index cannot watch are checked now.
-    app.wait_for_log("window shown")
+    app.wait_for_log(L.WINDOW_SHOWN)
     assert _request(launch) == 0
     app.wait_viewable(False)
     assert app.proc.poll() is None
@@ -74,8 +76,9 @@ def test_first_start_with_show_shows_the_window(launch):
     app.wait_viewable(timeout=30)
 
 
-def test_version_and_help_need_no_display_or_bus(sandbox):
-    env = sandbox.env(DISPLAY=None, DBUS_SESSION_BUS_ADDRESS="disabled:")
+@pytest.mark.no_display
+def test_version_and_help_need_no_display_or_bus(home_only):
+    env = home_only.env()
     version = subprocess.run([BUILD / "lintrove", "--version"], env=env, capture_output=True, text=True,
                              timeout=30)
     project_version = re.search(r"project\(lintrove VERSION (\S+)", (REPO / "CMakeLists.txt").read_text())[1]

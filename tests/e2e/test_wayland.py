@@ -11,6 +11,7 @@ from pathlib import Path
 
 import pytest
 
+import log_lines as L
 from harness import AppProcess, Sandbox, Weston, _stop_group, wait_until
 
 APP_ID = "io.github.lintrove.Lintrove"
@@ -46,7 +47,7 @@ def test_portal_binds_the_toggle_shortcut_and_its_press_shows_the_window(launch,
     portal, record = _start_portal(sandbox)
     try:
         app = launch(env=_wayland_env(sandbox))
-        app.wait_for_log("global shortcuts: bound toggle", timeout=30)
+        app.wait_for_log(L.line(L.SHORTCUT_BOUND, "toggle"), timeout=30)
         calls = _calls(record)
         assert [call["method"] for call in calls] == ["Register", "CreateSession", "BindShortcuts"]
         assert calls[0]["args"] == [APP_ID, {}]
@@ -62,8 +63,8 @@ def test_portal_binds_the_toggle_shortcut_and_its_press_shows_the_window(launch,
         _press(sandbox, "some-other-shortcut")
         _press(sandbox, "toggle")
         app.wait_viewable(timeout=20)
-        assert app.log_messages().count("SESSION SHORTCUT TRIGGERED") == 1
-        assert "registerHotkey: start" not in app.log_messages()
+        assert app.log_messages().count(L.SHORTCUT_TRIGGERED) == 1
+        assert L.HOTKEY_REGISTERING not in app.log_messages()
         assert app.stderr == ""
     finally:
         _stop_group(portal)
