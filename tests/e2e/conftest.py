@@ -36,6 +36,7 @@ def pytest_configure(config):
     config.addinivalue_line("markers", "no_display: the test starts no X server, app or web view")
 
 
+@pytest.hookimpl(tryfirst=True)  # before pytest-xdist reads the groups
 def pytest_collection_modifyitems(items):
     # One worker runs the display tests one after another: two apps at once on two busy cores only
     # slow each other down, and a module's shared app stays with its tests.

@@ -6,7 +6,7 @@ Everything a test starts is stopped again by process id; nothing lands in the re
 from __future__ import annotations
 
 import os
-import re
+import select
 import shutil
 import signal
 import subprocess
@@ -44,28 +44,32 @@ def debug_log_of(env: dict) -> Path:
     return Path(state) / "lintrove" / "debug.log"
 
 
-def _free_display_number() -> int:
-    for number in range(90, 400):
-        if not Path(f"/tmp/.X11-unix/X{number}").exists() and not Path(f"/tmp/.X{number}-lock").exists():
-            return number
-    raise RuntimeError("no free X display number")
+def _start_x_server(command: list[str], env: dict | None = None, timeout: float = 30.0) -> tuple[subprocess.Popen, str]:
+    """Starts an X server on a display number it picks itself (-displayfd), so servers started at
+    once by several test runs on one machine never take the same one; gives it and its display once
+    it takes clients."""
+    read_end, write_end = os.pipe()
+    try:
+        proc = subprocess.Popen([*command, "-displayfd", str(write_end)], env=env, pass_fds=(write_end,),
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+    finally:
+        os.close(write_end)
+    with os.fdopen(read_end) as numbers:
+        # The number comes once the server listens; the pipe ends empty if it fails first.
+        ready = select.select([numbers], [], [], timeout)[0]
+        number = numbers.readline().strip() if ready else ""
+    if not number:
+        _stop_group(proc)
+        raise RuntimeError(f"{command[0]} did not start within {timeout} s")
+    return proc, f":{number}"
 
 
 class Xvfb:
     """A private X server; -noreset keeps keyboard maps and settings when clients leave."""
 
     def __init__(self, size: str = "1600x1000x24", extra_args: tuple[str, ...] = ()):
-        self.number = _free_display_number()
-        self.display = f":{self.number}"
-        self.proc = subprocess.Popen(
-            ["Xvfb", self.display, "-screen", "0", size, "-noreset", "-nolisten", "tcp", *extra_args],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
-        wait_until(lambda: Path(f"/tmp/.X11-unix/X{self.number}").exists() or self.proc.poll() is not None,
-                   what=f"Xvfb {self.display}")
-        if self.proc.poll() is not None:
-            raise RuntimeError(f"Xvfb {self.display} did not start")
-        wait_until(lambda: subprocess.run(["xdpyinfo", "-display", self.display], stdout=subprocess.DEVNULL,
-                                          stderr=subprocess.DEVNULL).returncode == 0, what="X server ready")
+        self.proc, self.display = _start_x_server(
+            ["Xvfb", "-screen", "0", size, "-noreset", "-nolisten", "tcp", *extra_args])
         # On a busy machine xdotool's key down and up can come further apart than the repeat delay:
         # a key held that long would type twice, and a chord fire twice. A test that wants repeats
         # turns them on.
@@ -126,17 +130,9 @@ class Xwayland:
     they ask for, and RandR lists one monitor for each of weston's outputs."""
 
     def __init__(self, weston: Weston):
-        self.number = _free_display_number()
-        self.display = f":{self.number}"
-        self.proc = subprocess.Popen(
-            ["Xwayland", self.display, "-nolisten", "tcp", "-noreset"],
-            env={"PATH": "/usr/bin:/bin", "XDG_RUNTIME_DIR": str(weston.runtime), "WAYLAND_DISPLAY": weston.socket},
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
-        wait_until(lambda: subprocess.run(["xdpyinfo", "-display", self.display], stdout=subprocess.DEVNULL,
-                                          stderr=subprocess.DEVNULL).returncode == 0 or self.proc.poll() is not None,
-                   what=f"Xwayland {self.display}")
-        if self.proc.poll() is not None:
-            raise RuntimeError(f"Xwayland {self.display} did not start")
+        self.proc, self.display = _start_x_server(
+            ["Xwayland", "-nolisten", "tcp", "-noreset"],
+            env={"PATH": "/usr/bin:/bin", "XDG_RUNTIME_DIR": str(weston.runtime), "WAYLAND_DISPLAY": weston.socket})
 
     def stop(self):
         _stop_group(self.proc)
