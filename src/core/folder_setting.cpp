@@ -17,7 +17,8 @@
 namespace lintrove {
 namespace {
 
-constexpr mode_t kNewFileMode = 0644;
+// The chosen folder says something about the user: private, like the log.
+constexpr mode_t kNewFileMode = 0600;
 constexpr mode_t kNewFolderMode = 0700;
 // Name clashes among random temporary names are rare; a few retries suffice.
 constexpr int kTempNameAttempts = 16;
@@ -102,6 +103,14 @@ SettingFile readSettingFile(const std::string& path, Trust trust) {
   return file;
 }
 
+// `echo PATH > dir.txt`, or an editor, ends the file with a line end, which
+// no folder name the user meant ends with.
+std::string withoutLineEnd(std::string text) {
+  if (text.ends_with('\n')) text.pop_back();
+  if (text.ends_with('\r')) text.pop_back();
+  return text;
+}
+
 }  // namespace
 
 std::optional<std::string> saveFolderSetting(const std::string& path, const std::string& folder) {
@@ -135,10 +144,10 @@ std::string loadFolderSetting(const std::string& path, const std::string& legacy
     if (legacy.content) {
       log("folder setting taken over from " + quote(legacyPath));
       saveFolderSetting(path, *legacy.content);
-      return *legacy.content;
+      return withoutLineEnd(*legacy.content);
     }
   }
-  return current.content.value_or("");
+  return withoutLineEnd(current.content.value_or(""));
 }
 
 }  // namespace lintrove

@@ -5,8 +5,8 @@
 
 namespace lintrove {
 
-// The user's home folder: HOME, or "/home/" + USER when HOME is unset or empty,
-// without trailing "/".
+// The user's home folder: HOME, or the password database's home when HOME is
+// unset, without trailing "/"; the default search folders all lie below it.
 std::string homeFolder();
 
 // The folders searched when the user chose none: the user's folders for desktop

@@ -59,20 +59,25 @@ class FolderSettingTest : public ::testing::Test {
   mode_t savedMask_ = 0;
 };
 
-TEST_F(FolderSettingTest, SavedTextLoadsBackByteForByte) {
-  const std::string texts[] = {
-      "/home/u/My Documents",
-      "  padded  ",
-      "/with/line end\n",
-      "crlf\r\n",
-      "/Ünïcødé/日本語/🙂",
-      "#%?&*",
-      "",
+TEST_F(FolderSettingTest, SavedTextLoadsBackByteForByteLessOneLineEnd) {
+  const struct {
+    std::string saved;
+    std::string loaded;
+  } cases[] = {
+      {"/home/u/My Documents", "/home/u/My Documents"},
+      {"  padded  ", "  padded  "},
+      // As `echo PATH > dir.txt` or an editor leaves it.
+      {"/with/line end\n", "/with/line end"},
+      {"crlf\r\n", "crlf"},
+      {"two\n\n", "two\n"},
+      {"/Ünïcødé/日本語/🙂", "/Ünïcødé/日本語/🙂"},
+      {"#%?&*", "#%?&*"},
+      {"", ""},
   };
-  for (const auto& text : texts) {
-    ASSERT_EQ(saveFolderSetting(file_.string(), text), std::nullopt) << text;
-    EXPECT_EQ(readRaw(file_), text);
-    EXPECT_EQ(loadFolderSetting(file_.string()), text);
+  for (const auto& [saved, loaded] : cases) {
+    ASSERT_EQ(saveFolderSetting(file_.string(), saved), std::nullopt) << saved;
+    EXPECT_EQ(readRaw(file_), saved);
+    EXPECT_EQ(loadFolderSetting(file_.string()), loaded);
   }
   // Every write replaced the one file; no temporary file is left beside it.
   EXPECT_EQ(entries(), std::vector<std::string>{"dir.txt"});
@@ -94,19 +99,19 @@ TEST_F(FolderSettingTest, MissingOrUnusableFileLoadsAsEmpty) {
   EXPECT_EQ(loadFolderSetting(file_.string()), "");
 }
 
-TEST_F(FolderSettingTest, NewFileIsWorldReadableAndExistingKeepsItsMode) {
+TEST_F(FolderSettingTest, NewFileIsPrivateAndExistingKeepsItsMode) {
   ::umask(0);
   ASSERT_EQ(saveFolderSetting(file_.string(), "/a"), std::nullopt);
-  EXPECT_EQ(modeOf(file_), 0644u);
+  EXPECT_EQ(modeOf(file_), 0600u);
 
   fs::remove(file_);
-  ::umask(027);
+  ::umask(077);
   ASSERT_EQ(saveFolderSetting(file_.string(), "/a"), std::nullopt);
-  EXPECT_EQ(modeOf(file_), 0640u);
-
-  ASSERT_EQ(::chmod(file_.c_str(), 0600), 0);
-  ASSERT_EQ(saveFolderSetting(file_.string(), "/b"), std::nullopt);
   EXPECT_EQ(modeOf(file_), 0600u);
+
+  ASSERT_EQ(::chmod(file_.c_str(), 0640), 0);
+  ASSERT_EQ(saveFolderSetting(file_.string(), "/b"), std::nullopt);
+  EXPECT_EQ(modeOf(file_), 0640u);
 }
 
 TEST_F(FolderSettingTest, MissingFoldersAreMadePrivate) {
@@ -115,7 +120,7 @@ TEST_F(FolderSettingTest, MissingFoldersAreMadePrivate) {
   EXPECT_EQ(loadFolderSetting(nested.string()), "/a");
   EXPECT_EQ(modeOf(folder_ / "config"), 0700u);
   EXPECT_EQ(modeOf(folder_ / "config" / "lintrove"), 0700u);
-  EXPECT_EQ(modeOf(nested), 0644u);
+  EXPECT_EQ(modeOf(nested), 0600u);
 }
 
 TEST_F(FolderSettingTest, NothingLargerThanTheLimitIsLoadedOrSaved) {

@@ -1,7 +1,6 @@
 #include <glib.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <utility>
 
 #include "core/path_rules.h"
@@ -27,13 +26,11 @@ std::string userFolder(GUserDirectory kind, const char* englishName, const std::
 }  // namespace
 
 std::string homeFolder() {
-  const char* home = std::getenv("HOME");
-  const char* user = std::getenv("USER");
+  // GLib's home is HOME, else the password database's entry; the user's
+  // folders of user-dirs.dirs are found from it, so every folder shares it.
   // Cleaned: "HOME=/home/u/" must neither double the "/" before a folder name
   // nor make a caller's lstat follow a link at the end of the path.
-  return cleanPath(home != nullptr && *home != '\0'
-                       ? std::string(home)
-                       : "/home/" + std::string(user != nullptr ? user : ""));
+  return cleanPath(g_get_home_dir());
 }
 
 std::vector<std::string> defaultSearchFolders() {
