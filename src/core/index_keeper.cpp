@@ -80,7 +80,7 @@ IndexKeeper::IndexKeeper(FolderWatcher& watcher, IndexKeeperOptions options, Nam
     : watcher_(watcher), options_(std::move(options)), table_(table), tableLock_(tableLock) {}
 
 IndexKeeper::FolderListing IndexKeeper::runListing(int depth,
-                                                   const std::vector<std::string>& paths) const {
+                                                   const std::vector<std::string>& paths) {
   FolderListing listing;
   const ListingDepth listingDepth =
       depth == 1 ? ListingDepth::DirectEntries : ListingDepth::WholeTree;
@@ -95,7 +95,17 @@ IndexKeeper::FolderListing IndexKeeper::runListing(int depth,
       const std::string_view folder = slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
       listing.filesByFolder[folder].push_back(path.substr(slash + 1));
     }
-    listing.passedOver.merge(passedOverEntries(run.err.view()));
+    std::optional<std::unordered_set<std::string>> passedOver = passedOverEntries(run.err.view());
+    if (passedOver) {
+      listing.passedOver.merge(*passedOver);
+    } else if (!toolUnreadable_) {
+      // Without the entries the tool passed over, folders it skips would be
+      // listed on their own, and their files taken in.
+      toolUnreadable_ = true;
+      options_.log("index fell back: the search tool's debug output is not recognised (" +
+                   quote(run.err.view().substr(0, run.err.view().find('\n'))) +
+                   "), so the search tool lists every search's names");
+    }
     listing.runs.push_back(std::move(run));
   }
   return listing;
@@ -112,6 +122,7 @@ void IndexKeeper::rebuild(const std::vector<std::string>& rootPaths) {
   watchOf_.clear();
   unwatched_.clear();
   fellBack_ = false;
+  toolUnreadable_ = false;
   wholeRelistWhy_.clear();
   rootsToRelist_.clear();
   subtreesToRelist_.clear();
@@ -258,7 +269,7 @@ void IndexKeeper::work() {
 }
 
 bool IndexKeeper::followsEveryRoot() const {
-  return std::all_of(roots_.begin(), roots_.end(), [](const Root& root) {
+  return !toolUnreadable_ && std::all_of(roots_.begin(), roots_.end(), [](const Root& root) {
     return root.indexable && (root.parentWatched || withoutTrailingSlash(root.path) == "/");
   });
 }

@@ -72,7 +72,7 @@ class IndexKeeper {
   void relistRoot(std::size_t root, std::string_view why);
   void listSubtrees(const std::vector<FolderId>& targets);
   void reconcile(const std::set<FolderId>& folders);
-  FolderListing runListing(int depth, const std::vector<std::string>& paths) const;
+  FolderListing runListing(int depth, const std::vector<std::string>& paths);
   void dropBelow(FolderId folder);
   void dropFolder(FolderId folder);
   void collectBelow(FolderId folder, std::vector<FolderId>& out) const;
@@ -90,6 +90,7 @@ class IndexKeeper {
   std::vector<Root> roots_;
   std::size_t watchBudget_ = 0;
   bool fellBack_ = false;
+  bool toolUnreadable_ = false;  // its listings cannot say what it passed over
   std::unordered_map<WatchId, Roles> roles_;
   std::vector<WatchId> watchOf_;  // by folder; 0 for none
   std::unordered_map<FolderId, Stamps> unwatched_;

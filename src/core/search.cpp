@@ -10,6 +10,7 @@
 #include "core/log_lines.h"
 #include "core/path_rules.h"
 #include "core/reported_paths.h"
+#include "core/tool_rules.h"
 #include "core/unicode_text.h"
 
 namespace lintrove {
@@ -21,7 +22,9 @@ constexpr std::size_t kDiagnosticsLimit = 4 * 1024;
 // "--null" ends every path with a NUL instead of a line feed: a file name may
 // hold line feeds, never a NUL.
 std::vector<std::string> fileNameArguments(const std::vector<std::string>& folders) {
-  std::vector<std::string> arguments = {"--files", "--glob", "!**/node_modules", "--null", "--"};
+  std::vector<std::string> arguments = {"--files"};
+  appendRuleArguments(arguments);
+  arguments.insert(arguments.end(), {"--null", "--"});
   arguments.insert(arguments.end(), folders.begin(), folders.end());
   return arguments;
 }
@@ -30,19 +33,10 @@ std::vector<std::string> fileNameArguments(const std::vector<std::string>& folde
 // a line feed stays whole.
 std::vector<std::string> contentArguments(std::string_view query,
                                           const std::vector<std::string>& folders) {
-  std::vector<std::string> arguments = {"--regexp",
-                                        std::string(query),
-                                        "--glob",
-                                        "!**/node_modules",
-                                        "--no-heading",
-                                        "--line-number",
-                                        "--max-count",
-                                        "1",
-                                        "--max-columns",
-                                        "120",
-                                        "-i",
-                                        "--null",
-                                        "--"};
+  std::vector<std::string> arguments = {"--regexp", std::string(query)};
+  appendRuleArguments(arguments);
+  arguments.insert(arguments.end(), {"--no-heading", "--line-number", "--max-count", "1",
+                                     "--max-columns", "120", "-i", "--null", "--"});
   arguments.insert(arguments.end(), folders.begin(), folders.end());
   return arguments;
 }

@@ -1,16 +1,20 @@
 #include "core/tree_listing.h"
 
+#include "core/tool_rules.h"
+
 namespace lintrove {
 namespace {
 
-// A debug record starts with its level ("DEBUG|", "TRACE|", ...) or, for a
-// diagnostic, with "rg: "; any other line carries on the record before it.
-bool startsRecord(std::string_view line) {
-  if (line.starts_with("rg: ")) return true;
+// A debug record starts with its level ("DEBUG|", "TRACE|", ...).
+bool isDebugRecord(std::string_view line) {
   std::size_t at = 0;
   while (at < line.size() && line[at] >= 'A' && line[at] <= 'Z') ++at;
   return at > 0 && at < line.size() && line[at] == '|';
 }
+
+// A diagnostic starts with "rg: "; any line that starts no record carries on
+// the record before it.
+bool startsRecord(std::string_view line) { return line.starts_with("rg: ") || isDebugRecord(line); }
 
 // "DEBUG|ignore::walk|SOURCE:LINE: ignoring PATH: Ignore(...)" gives PATH.
 void notePassedOver(std::string_view record, std::unordered_set<std::string>& entries) {
@@ -37,8 +41,8 @@ bool inRange(std::string_view text, std::size_t at, unsigned char low, unsigned 
 
 std::vector<std::string> treeListingArguments(ListingDepth depth,
                                               const std::vector<std::string>& folders) {
-  std::vector<std::string> arguments = {"--files", "--null", "--debug", "--glob",
-                                        "!**/node_modules"};
+  std::vector<std::string> arguments = {"--files", "--null", "--debug"};
+  appendRuleArguments(arguments);
   if (depth == ListingDepth::DirectEntries) arguments.insert(arguments.end(), {"--max-depth", "1"});
   arguments.push_back("--");
   arguments.insert(arguments.end(), folders.begin(), folders.end());
@@ -57,15 +61,20 @@ std::vector<std::string_view> listedFiles(std::string_view output) {
   return files;
 }
 
-std::unordered_set<std::string> passedOverEntries(std::string_view debugOutput) {
+std::optional<std::unordered_set<std::string>> passedOverEntries(std::string_view debugOutput) {
   std::unordered_set<std::string> entries;
+  bool recognised = false;
+  const auto endRecord = [&](std::string_view record) {
+    recognised = recognised || isDebugRecord(record);
+    notePassedOver(record, entries);
+  };
   std::size_t recordStart = 0;
   std::size_t start = 0;
   while (start < debugOutput.size()) {
     std::size_t end = debugOutput.find('\n', start);
     if (end == std::string_view::npos) end = debugOutput.size();
     if (start > recordStart && startsRecord(debugOutput.substr(start, end - start))) {
-      notePassedOver(debugOutput.substr(recordStart, start - 1 - recordStart), entries);
+      endRecord(debugOutput.substr(recordStart, start - 1 - recordStart));
       recordStart = start;
     }
     start = end + 1;
@@ -73,8 +82,9 @@ std::unordered_set<std::string> passedOverEntries(std::string_view debugOutput) 
   if (recordStart < debugOutput.size()) {
     std::string_view last = debugOutput.substr(recordStart);
     if (last.ends_with('\n')) last.remove_suffix(1);
-    notePassedOver(last, entries);
+    endRecord(last);
   }
+  if (!recognised) return std::nullopt;
   return entries;
 }
 

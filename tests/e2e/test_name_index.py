@@ -2,6 +2,7 @@
 
 from __future__ import annotations
 
+import json
 import os
 import shutil
 import signal
@@ -49,26 +50,30 @@ class IndexProbe:
     def show(self):
         assert self._ask(b"show") == b"OK\n"
 
+    def rules(self) -> list[str]:
+        """The arguments by which the search, and thus the index, runs ripgrep."""
+        return json.loads(self._ask(b"rules"))
+
     def stop(self):
         _stop_group(self.proc)
 
 
-def rg_files(folders) -> set[bytes]:
+def rg_files(folders, rules) -> set[bytes]:
     existing = [str(folder) for folder in folders if Path(folder).is_dir()]
     if not existing:
         return set()
-    done = subprocess.run([str(RG), "--files", "--null", "--glob", "!**/node_modules", "--", *existing],
-                          capture_output=True)
+    done = subprocess.run([str(RG), "--files", "--null", *rules, "--", *existing], capture_output=True)
     return set(done.stdout.split(b"\0")[:-1])
 
 
 def assert_follows(probe: IndexProbe, within: float = 1.0, before_each_look=None):
     """The index's list equals ripgrep's listing within `within` seconds."""
     deadline = time.monotonic() + within
+    rules = probe.rules()
     while True:
         if before_each_look:
             before_each_look()
-        expected, listed = rg_files(probe.folders), probe.list()
+        expected, listed = rg_files(probe.folders, rules), probe.list()
         if listed == expected:
             return
         if time.monotonic() > deadline:

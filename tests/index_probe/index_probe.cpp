@@ -5,6 +5,8 @@
 //   find TEXT  the files whose lower-cased name contains TEXT lower-cased
 //   show       what the window's showing does (unwatched folders are checked)
 //   stats      the index's counts as one JSON line
+//   rules      the arguments that apply the search's rules to a run of the
+//              search tool, as one JSON list
 //   search TEXT       a search of the folders with its names from the index
 //   search-tool TEXT  the same with the search tool's own file-name pass
 //   type index|tool stop|keep PAUSE TEXT
@@ -29,6 +31,7 @@
 #include "core/name_index.h"
 #include "core/path_rules.h"
 #include "core/search.h"
+#include "core/tool_rules.h"
 #include "core/unicode_text.h"
 #include "platform/child_process.h"
 #include "platform/folder_watch.h"
@@ -170,6 +173,10 @@ int main(int argc, char** argv) {
     } else if (line == "show") {
       index.windowShown();
       std::cout << "OK\n" << std::flush;
+    } else if (line == "rules") {
+      std::vector<std::string> arguments;
+      lintrove::appendRuleArguments(arguments);
+      std::cout << nlohmann::json(arguments) << std::endl;
     } else if (line == "stats") {
       const lintrove::NameIndexStats stats = index.stats();
       std::cout << nlohmann::json{{"files", stats.files},
