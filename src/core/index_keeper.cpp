@@ -102,9 +102,10 @@ IndexKeeper::FolderListing IndexKeeper::runListing(int depth,
       // Without the entries the tool passed over, folders it skips would be
       // listed on their own, and their files taken in.
       toolUnreadable_ = true;
-      options_.log("index fell back: the search tool's debug output is not recognised (" +
-                   quote(run.err.view().substr(0, run.err.view().find('\n'))) +
-                   "), so the search tool lists every search's names");
+      options_.log(
+          logLine(kIndexFellBack, {"the search tool's debug output is not recognised (" +
+                                   quote(run.err.view().substr(0, run.err.view().find('\n'))) +
+                                   "), so the search tool lists every search's names"}));
     }
     listing.runs.push_back(std::move(run));
   }
@@ -120,8 +121,10 @@ void IndexKeeper::rebuild(const std::vector<std::string>& rootPaths) {
   watcher_.unwatchAll();
   roles_.clear();
   watchOf_.clear();
+  accessOf_.clear();
   unwatched_.clear();
   fellBack_ = false;
+  notedOtherWatch_ = false;
   toolUnreadable_ = false;
   wholeRelistWhy_.clear();
   rootsToRelist_.clear();
@@ -181,6 +184,10 @@ void IndexKeeper::note(const std::vector<FolderChange>& changes) {
       wholeRelistWhy_ = "the system dropped notices of change";
       continue;
     }
+    if (change.kind == FolderChange::Kind::Attributes && change.folder == kUnknownFolder) {
+      for (const auto& [folder, stamps] : unwatched_) noteAccessChange(folder);
+      continue;
+    }
     const auto found = roles_.find(change.folder);
     if (found == roles_.end()) continue;
     const Roles& roles = found->second;
@@ -190,6 +197,9 @@ void IndexKeeper::note(const std::vector<FolderChange>& changes) {
         rootsToRelist_.emplace(root, "it was created, moved or deleted");
       } else if (isRule && change.kind != FolderChange::Kind::FolderGone) {
         rootsToRelist_.emplace(root, change.name + " changed in the folder above it");
+      } else if (change.kind == FolderChange::Kind::Attributes &&
+                 change.name == roots_[root].lastName && roots_[root].folder != kNoFolder) {
+        noteAccessChange(roots_[root].folder);
       }
     }
     for (const FolderId folder : roles.folders) {
@@ -209,6 +219,17 @@ void IndexKeeper::note(const std::vector<FolderChange>& changes) {
             subtreesToRelist_.emplace(folder, change.name + " changed");
           } else if (change.kind == FolderChange::Kind::Entry) {
             toReconcile_.insert(folder);
+          }
+          break;
+        case FolderChange::Kind::Attributes:
+          // What the tool lists follows what the user may read.
+          if (change.name.empty()) {
+            noteAccessChange(folder);
+          } else if (isRule) {
+            subtreesToRelist_.emplace(folder, change.name + " changed");
+          } else if (change.entryIsFolder && table_.isLive(folder)) {
+            const FolderId child = table_.childNamed(folder, change.name);
+            if (child != kNoFolder) noteAccessChange(child);
           }
           break;
         case FolderChange::Kind::Overflow:
@@ -258,8 +279,15 @@ void IndexKeeper::work() {
         underAnother = subtrees.contains(above);
       }
       if (underAnother) continue;
-      options_.log(logLine(kIndexRelisted, {quote(table_.pathOf(folder)), why}));
+      const std::string path = table_.pathOf(folder);
+      options_.log(logLine(kIndexRelisted, {quote(path), why}));
       dropBelow(folder);
+      // Unreadable before, it may be watched now.
+      if (!isWatched(folder)) {
+        unwatched_.erase(folder);
+        watchFolder(folder, path, rootOf(folder) < roots_.size());
+      }
+      recordAccess(folder, path);
       targets.push_back(folder);
     }
     listSubtrees(targets);
@@ -419,7 +447,24 @@ void IndexKeeper::dropFolder(FolderId folder) {
   table_.removeFolder(folder);
 }
 
+void IndexKeeper::noteAccessChange(FolderId folder) {
+  if (!table_.isLive(folder)) return;
+  if (folder >= accessOf_.size() || folderAccessOf(table_.pathOf(folder)) != accessOf_[folder]) {
+    subtreesToRelist_.emplace(folder, "its permissions changed");
+  }
+}
+
+bool IndexKeeper::isWatched(FolderId folder) const {
+  return folder < watchOf_.size() && watchOf_[folder] != 0;
+}
+
+void IndexKeeper::recordAccess(FolderId folder, const std::string& path) {
+  if (accessOf_.size() <= folder) accessOf_.resize(folder + 1, 0);
+  accessOf_[folder] = folderAccessOf(path);
+}
+
 bool IndexKeeper::watchFolder(FolderId folder, const std::string& path, bool followLink) {
+  recordAccess(folder, path);
   WatchOutcome outcome{WatchOutcome::Status::LimitReached};
   if (roles_.size() < watchBudget_) {
     outcome = watcher_.watch(path, followLink);
@@ -428,6 +473,10 @@ bool IndexKeeper::watchFolder(FolderId folder, const std::string& path, bool fol
   }
   switch (outcome.status) {
     case WatchOutcome::Status::Watching:
+      if (!outcome.note.empty() && !notedOtherWatch_) {
+        notedOtherWatch_ = true;
+        options_.log(logLine(kIndexWatchedOtherwise, {quote(path), outcome.note}));
+      }
       roles_[outcome.id].folders.push_back(folder);
       if (watchOf_.size() <= folder) watchOf_.resize(folder + 1, 0);
       watchOf_[folder] = outcome.id;
@@ -437,6 +486,9 @@ bool IndexKeeper::watchFolder(FolderId folder, const std::string& path, bool fol
       unwatched_[folder] = stampsOf(path);
       return false;
     case WatchOutcome::Status::Failed:
+      // Changes in it are looked for as in a folder over the limit; one that
+      // is gone meanwhile is dropped by its parent's notice.
+      unwatched_[folder] = stampsOf(path);
       return false;
   }
   return false;

@@ -77,6 +77,10 @@ class IndexKeeper {
   void dropFolder(FolderId folder);
   void collectBelow(FolderId folder, std::vector<FolderId>& out) const;
   bool watchFolder(FolderId folder, const std::string& path, bool followLink);
+  bool isWatched(FolderId folder) const;
+  void recordAccess(FolderId folder, const std::string& path);
+  // Notes a subtree to re-list when what the user may do in `folder` changed.
+  void noteAccessChange(FolderId folder);
   void release(FolderId folder);
   void fallBack(std::string_view why);
   Stamps stampsOf(const std::string& path) const;
@@ -90,9 +94,12 @@ class IndexKeeper {
   std::vector<Root> roots_;
   std::size_t watchBudget_ = 0;
   bool fellBack_ = false;
-  bool toolUnreadable_ = false;  // its listings cannot say what it passed over
+  bool notedOtherWatch_ = false;  // the log has said why a folder is watched otherwise
+  bool toolUnreadable_ = false;   // its listings cannot say what it passed over
   std::unordered_map<WatchId, Roles> roles_;
   std::vector<WatchId> watchOf_;  // by folder; 0 for none
+  // By folder: its folderAccessOf() when it was last listed.
+  std::vector<std::uint8_t> accessOf_;
   std::unordered_map<FolderId, Stamps> unwatched_;
 
   std::string wholeRelistWhy_;

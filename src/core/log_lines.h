@@ -59,6 +59,8 @@ inline constexpr std::string_view kIndexBuilt =
 inline constexpr std::string_view kIndexRelistedAll = "index re-listed: every folder because {}";
 inline constexpr std::string_view kIndexRelisted = "index re-listed: {} because {}";
 inline constexpr std::string_view kIndexFellBack = "index fell back: {}";
+inline constexpr std::string_view kIndexWatchedOtherwise =
+    "index watches {} and folders like it otherwise: {}";
 
 // The form with each "{}" replaced by the next value, in order; a "{}" with
 // no value left stays as it is. Values are not searched for marks.

@@ -20,4 +20,10 @@ std::optional<std::int64_t> changeTimeOf(const std::string& path);
 // Whether `path` is a folder, following a link.
 bool isFolder(const std::string& path);
 
+// What this user may do in the folder at `path` (a link followed), as bits:
+// read its entries, enter it. 0 when there is nothing at `path`.
+inline constexpr std::uint8_t kMayRead = 1;
+inline constexpr std::uint8_t kMayEnter = 2;
+std::uint8_t folderAccessOf(const std::string& path);
+
 }  // namespace lintrove

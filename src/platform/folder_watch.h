@@ -14,17 +14,23 @@ namespace lintrove {
 
 // One folder on disk: watching the same folder again gives the same id.
 using WatchId = std::uint64_t;
+// A change of a folder not watched itself (one that cannot be read), seen in
+// the watched folder above it without saying which folder it was.
+inline constexpr WatchId kUnknownFolder = 0;
 
 struct FolderChange {
   enum class Kind {
-    Entry,       // an entry was created, deleted or moved in or out
-    Written,     // a file was written and closed
+    Entry,    // an entry was created, deleted or moved in or out
+    Written,  // a file was written and closed
+    // An entry's permissions, owner or times changed; with no name, the
+    // folder's own; for kUnknownFolder, those of a folder that is not watched.
+    Attributes,
     FolderGone,  // the watched folder itself was deleted or moved
     Overflow,    // the system dropped notices: anything may have changed
   };
   Kind kind;
   WatchId folder = 0;
-  std::string name;  // the entry's name, for Entry and Written
+  std::string name;  // the entry's name, for Entry, Written and Attributes
   bool entryIsFolder = false;
 };
 
@@ -32,6 +38,9 @@ struct WatchOutcome {
   enum class Status { Watching, LimitReached, Failed };
   Status status;
   WatchId id = 0;
+  // Set when the folder is watched by other means than the mechanism's own,
+  // for the log: why, and how.
+  std::string_view note = {};
 };
 
 class FolderWatcher {

@@ -4,9 +4,11 @@ from __future__ import annotations
 
 import json
 import os
+import pwd
 import shutil
 import signal
 import subprocess
+import tempfile
 import threading
 import time
 from pathlib import Path
@@ -24,9 +26,10 @@ RG = BUILD / "binary" / "rg"
 class IndexProbe:
     """lintrove-index-probe on some folders; its log lines are kept as they come."""
 
-    def __init__(self, folders, *options):
+    def __init__(self, folders, *options, run_as=()):
         self.folders = [str(folder) for folder in folders]
-        self.proc = subprocess.Popen([str(PROBE), *options, *self.folders], stdin=subprocess.PIPE,
+        self.run_as = list(run_as)
+        self.proc = subprocess.Popen([*self.run_as, str(PROBE), *options, *self.folders], stdin=subprocess.PIPE,
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)
         self.log: list[str] = []
         self._reader = threading.Thread(target=self._read_log, daemon=True)
@@ -58,11 +61,12 @@ class IndexProbe:
         _stop_group(self.proc)
 
 
-def rg_files(folders, rules) -> set[bytes]:
+def rg_files(folders, rules, run_as=()) -> set[bytes]:
     existing = [str(folder) for folder in folders if Path(folder).is_dir()]
     if not existing:
         return set()
-    done = subprocess.run([str(RG), "--files", "--null", *rules, "--", *existing], capture_output=True)
+    done = subprocess.run([*run_as, str(RG), "--files", "--null", *rules, "--", *existing],
+                          capture_output=True)
     return set(done.stdout.split(b"\0")[:-1])
 
 
@@ -73,7 +77,7 @@ def assert_follows(probe: IndexProbe, within: float = 1.0, before_each_look=None
     while True:
         if before_each_look:
             before_each_look()
-        expected, listed = rg_files(probe.folders, rules), probe.list()
+        expected, listed = rg_files(probe.folders, rules, probe.run_as), probe.list()
         if listed == expected:
             return
         if time.monotonic() > deadline:
@@ -101,8 +105,8 @@ def home(tmp_path):
 def probes():
     started: list[IndexProbe] = []
 
-    def start(folders, *options):
-        probe = IndexProbe(folders, *options)
+    def start(folders, *options, run_as=()):
+        probe = IndexProbe(folders, *options, run_as=run_as)
         started.append(probe)
         return probe
 
@@ -209,3 +213,92 @@ def test_when_watches_run_out_unwatched_folders_are_checked_when_the_window_show
     (docs / "folder5" / ".git").mkdir()
     write(docs / "folder5" / ".gitignore", "inner/\n")
     assert_follows(probe, before_each_look=probe.show)
+
+
+@pytest.fixture
+def ramfs(home):
+    """A ramfs inside the tree: its folders give fanotify no file handles."""
+    if os.geteuid() != 0:
+        pytest.skip("mounting a ramfs needs root")
+    mount_point = home / "Documents" / "ram"
+    mount_point.mkdir()
+    if subprocess.run(["mount", "-t", "ramfs", "ramfs", str(mount_point)]).returncode != 0:
+        pytest.skip("this machine lets no ramfs be mounted")
+    yield mount_point
+    subprocess.run(["umount", "-l", str(mount_point)], check=True)
+
+
+def test_folders_without_file_handles_are_followed(home, ramfs, probes):
+    write(ramfs / "before.txt")
+    write(ramfs / "inner" / "deep.txt")
+    probe = probes(roots_of(home))
+    assert_follows(probe, within=10)
+    steps = {
+        "files created": lambda: [write(ramfs / "new.txt"), write(ramfs / "inner" / "new.md")],
+        "a folder made": lambda: write(ramfs / "made" / "in.txt"),
+        "a file deleted and one renamed": lambda: [(ramfs / "new.txt").unlink(),
+                                                   (ramfs / "before.txt").rename(ramfs / "after.txt")],
+        "a folder removed": lambda: shutil.rmtree(ramfs / "inner"),
+        "a rule added": lambda: write(ramfs / ".ignore", "made/\n"),
+    }
+    for step, change in steps.items():
+        change()
+        try:
+            assert_follows(probe)
+        except BaseException as failure:
+            raise AssertionError(f"after step '{step}'") from failure
+    assert any(line.startswith(L.prefix(L.INDEX_WATCHED_OTHERWISE)) and "no file handles" in line
+               for line in probe.log), probe.log
+
+
+@pytest.fixture
+def unprivileged():
+    """A user that permissions hold for, and a folder of its own: this user when it is not root,
+    else nobody (root reads every folder whatever its mode)."""
+    top = Path(tempfile.mkdtemp(prefix="lintrove-perm-"))
+    run_as = []
+    if os.geteuid() == 0:
+        nobody = pwd.getpwnam("nobody")
+        os.chown(top, nobody.pw_uid, nobody.pw_gid)
+        top.chmod(0o755)
+        run_as = ["runuser", "-u", "nobody", "--"]
+    yield run_as, top
+    for folder, _, _ in os.walk(top):
+        os.chmod(folder, 0o755)
+    shutil.rmtree(top)
+
+
+@pytest.mark.parametrize("mechanism", [(), ("--inotify",)], ids=["best", "inotify"])
+def test_the_index_follows_permission_changes(unprivileged, probes, mechanism):
+    run_as, top = unprivileged
+    docs = top / "Documents"
+    for name in ["open/a.txt", "open/sub/c.txt", "locked/b.txt", "rules/kept.txt", "rules/gone.log"]:
+        write(docs / name)
+    write(docs / "rules" / ".gitignore", "*.log\n")
+    (docs / "rules" / ".git").mkdir()
+    (docs / "locked").chmod(0)
+    if os.geteuid() == 0:
+        for folder, names, files in os.walk(top):
+            for name in names + files:
+                os.lchown(Path(folder) / name, pwd.getpwnam("nobody").pw_uid, -1)
+    probe = probes([docs], *mechanism, run_as=run_as)
+    assert_follows(probe, within=10)
+
+    steps = {
+        "a locked folder opened": lambda: (docs / "locked").chmod(0o755),
+        "an open folder locked": lambda: (docs / "open").chmod(0),
+        "it opened again": lambda: (docs / "open").chmod(0o755),
+        "a folder that can be entered but not read": lambda: (docs / "open").chmod(0o311),
+        "a folder that can be read but not entered": lambda: [(docs / "open").chmod(0o755),
+                                                               (docs / "open" / "sub").chmod(0o644)],
+        "an ignore file made unreadable": lambda: (docs / "rules" / ".gitignore").chmod(0),
+        "it made readable again": lambda: (docs / "rules" / ".gitignore").chmod(0o644),
+        "the chosen folder itself locked": lambda: docs.chmod(0),
+        "and opened": lambda: docs.chmod(0o755),
+    }
+    for step, change in steps.items():
+        change()
+        try:
+            assert_follows(probe)
+        except BaseException as failure:
+            raise AssertionError(f"after step '{step}'") from failure

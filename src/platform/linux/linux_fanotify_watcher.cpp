@@ -5,17 +5,28 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <system_error>
 #include <unordered_map>
 
 #include "platform/linux/linux_folder_watchers.h"
+#include "platform/linux/linux_inotify_marks.h"
 #include "platform/linux/linux_notice_reader.h"
 
 namespace lintrove {
 namespace {
 
 constexpr std::uint64_t kEntryEvents = FAN_CREATE | FAN_DELETE | FAN_MOVED_FROM | FAN_MOVED_TO;
-constexpr std::uint64_t kWatchedEvents = kEntryEvents | FAN_CLOSE_WRITE | FAN_DELETE_SELF |
-                                         FAN_MOVE_SELF | FAN_ONDIR | FAN_EVENT_ON_CHILD;
+constexpr std::uint64_t kWatchedEvents = kEntryEvents | FAN_CLOSE_WRITE | FAN_ATTRIB |
+                                         FAN_DELETE_SELF | FAN_MOVE_SELF | FAN_ONDIR |
+                                         FAN_EVENT_ON_CHILD;
+
+// The ids of folders that inotify watches for the fanotify watcher.
+constexpr WatchId kByInotify = WatchId{1} << 63;
+
+// How fanotify refuses a folder on a file system that cannot name its folders
+// by a file handle (ramfs, procfs, some FUSE and 9p mounts).
+bool cannotName(int error) { return error == EOPNOTSUPP || error == ENODEV || error == EXDEV; }
 
 int openFanotify() {
   return ::fanotify_init(FAN_CLASS_NOTIF | FAN_REPORT_DFID_NAME | FAN_NONBLOCK | FAN_CLOEXEC,
@@ -53,7 +64,8 @@ std::optional<std::string> keyOfPath(const std::string& path, bool followLink) {
 
 // Marks on folders (inode marks), the one kind an unprivileged user may set.
 // Notices name a folder by its file handle, so each watched folder's handle
-// maps to its id.
+// maps to its id. A folder that has no handle would get notices that cannot
+// be told apart: inotify watches it instead.
 class FanotifyWatcher final : public FolderWatcher {
  public:
   explicit FanotifyWatcher(int fd) : fd_(fd) {}
@@ -65,13 +77,18 @@ class FanotifyWatcher final : public FolderWatcher {
   }
 
   WatchOutcome watch(const std::string& path, bool followLink) override {
-    const unsigned int flags =
-        FAN_MARK_ADD | FAN_MARK_ONLYDIR | (followLink ? 0 : FAN_MARK_DONT_FOLLOW);
-    if (::fanotify_mark(fd_, flags, kWatchedEvents, AT_FDCWD, path.c_str()) != 0) {
-      return {errno == ENOSPC ? WatchOutcome::Status::LimitReached : WatchOutcome::Status::Failed};
+    const unsigned int flags = FAN_MARK_ONLYDIR | (followLink ? 0 : FAN_MARK_DONT_FOLLOW);
+    if (::fanotify_mark(fd_, FAN_MARK_ADD | flags, kWatchedEvents, AT_FDCWD, path.c_str()) != 0) {
+      const int error = errno;
+      if (error == ENOSPC) return {WatchOutcome::Status::LimitReached};
+      return cannotName(error) ? watchByInotify(path, followLink)
+                               : WatchOutcome{WatchOutcome::Status::Failed};
     }
     const std::optional<std::string> key = keyOfPath(path, followLink);
-    if (!key) return {WatchOutcome::Status::Failed};
+    if (!key) {
+      ::fanotify_mark(fd_, FAN_MARK_REMOVE | flags, kWatchedEvents, AT_FDCWD, path.c_str());
+      return watchByInotify(path, followLink);
+    }
     const auto [known, added] = idsByKey_.try_emplace(*key, nextId_);
     if (added) watched_[nextId_++] = {*key, path, followLink};
     return {WatchOutcome::Status::Watching, known->second};
@@ -81,6 +98,10 @@ class FanotifyWatcher final : public FolderWatcher {
   // still leads to the same folder: a folder moved out of sight keeps its
   // mark until it is deleted, and its notices are dropped.
   void unwatch(WatchId folder) override {
+    if (folder & kByInotify) {
+      if (byInotify_) byInotify_->remove(folder & ~kByInotify);
+      return;
+    }
     const auto found = watched_.find(folder);
     if (found == watched_.end()) return;
     const Watched& watched = found->second;
@@ -95,6 +116,7 @@ class FanotifyWatcher final : public FolderWatcher {
 
   // A new descriptor drops every mark at once.
   void unwatchAll() override {
+    byInotify_.reset();
     const int fresh = openFanotify();
     if (fresh < 0) {
       for (auto at = watched_.begin(); at != watched_.end();) unwatch((at++)->first);
@@ -108,7 +130,16 @@ class FanotifyWatcher final : public FolderWatcher {
 
   std::vector<FolderChange> wait(std::optional<std::chrono::milliseconds> timeout) override {
     std::vector<FolderChange> changes;
-    reader_.wait(fd_, timeout, [&](std::string_view bytes) { parse(bytes, changes); });
+    std::vector<int> fds = {fd_};
+    if (byInotify_) fds.push_back(byInotify_->fd());
+    reader_.wait(fds, timeout, [&](std::size_t source, std::string_view bytes) {
+      if (source == 0) return parse(bytes, changes);
+      const std::size_t first = changes.size();
+      InotifyMarks::parse(bytes, changes);
+      for (std::size_t i = first; i < changes.size(); ++i) {
+        if (changes[i].kind != FolderChange::Kind::Overflow) changes[i].folder |= kByInotify;
+      }
+    });
     return changes;
   }
 
@@ -120,6 +151,22 @@ class FanotifyWatcher final : public FolderWatcher {
     std::string path;
     bool followLink;
   };
+
+  WatchOutcome watchByInotify(const std::string& path, bool followLink) {
+    if (!byInotify_) {
+      try {
+        byInotify_.emplace();
+      } catch (const std::system_error&) {
+        return {WatchOutcome::Status::Failed};
+      }
+    }
+    WatchOutcome outcome = byInotify_->add(path, followLink);
+    if (outcome.status == WatchOutcome::Status::Watching) {
+      outcome.id |= kByInotify;
+      outcome.note = "its file system gives fanotify no file handles, so inotify watches it";
+    }
+    return outcome;
+  }
 
   void parse(std::string_view bytes, std::vector<FolderChange>& changes) const {
     std::size_t at = 0;
@@ -158,23 +205,36 @@ class FanotifyWatcher final : public FolderWatcher {
     if (sizeof handle + handle.handle_bytes > handleBytes.size()) return;
     const auto* bytes = reinterpret_cast<const unsigned char*>(handleBytes.data() + sizeof handle);
     const auto known = idsByKey_.find(folderKey(fid.fsid, handle, bytes));
-    if (known == idsByKey_.end()) return;
+    const bool isFolder = (mask & FAN_ONDIR) != 0;
+    if (known == idsByKey_.end()) {
+      // A folder's own change is named by the folder's handle, also when the
+      // notice comes through the mark on its parent: one that could not be
+      // marked (being unreadable) is not known by its handle.
+      if ((mask & FAN_ATTRIB) && isFolder) {
+        changes.push_back({FolderChange::Kind::Attributes, kUnknownFolder, {}, true});
+      }
+      return;
+    }
     std::string name;
     if (fid.hdr.info_type == FAN_EVENT_INFO_TYPE_DFID_NAME) {
       const std::string_view rest = handleBytes.substr(sizeof handle + handle.handle_bytes);
       name.assign(rest.data(), ::strnlen(rest.data(), rest.size()));
     }
-    const bool isFolder = (mask & FAN_ONDIR) != 0;
     if (mask & (FAN_DELETE_SELF | FAN_MOVE_SELF)) {
       changes.push_back({FolderChange::Kind::FolderGone, known->second, {}, true});
     } else if (mask & kEntryEvents) {
       changes.push_back({FolderChange::Kind::Entry, known->second, name, isFolder});
     } else if ((mask & FAN_CLOSE_WRITE) && !name.empty() && name != ".") {
       changes.push_back({FolderChange::Kind::Written, known->second, name, isFolder});
+    } else if (mask & FAN_ATTRIB) {
+      // The folder's own change is named ".".
+      if (name == ".") name.clear();
+      changes.push_back({FolderChange::Kind::Attributes, known->second, name, isFolder});
     }
   }
 
   int fd_;
+  std::optional<InotifyMarks> byInotify_;
   NoticeReader reader_;
   std::unordered_map<std::string, WatchId> idsByKey_;
   std::unordered_map<WatchId, Watched> watched_;

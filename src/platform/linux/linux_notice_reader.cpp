@@ -23,20 +23,25 @@ NoticeReader::NoticeReader()
 
 NoticeReader::~NoticeReader() { ::close(wakeFd_); }
 
-void NoticeReader::wait(int fd, std::optional<std::chrono::milliseconds> timeout,
-                        const std::function<void(std::string_view)>& take) {
-  pollfd waited[2] = {{fd, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+void NoticeReader::wait(const std::vector<int>& fds,
+                        std::optional<std::chrono::milliseconds> timeout,
+                        const std::function<void(std::size_t, std::string_view)>& take) {
+  std::vector<pollfd> waited;
+  for (const int fd : fds) waited.push_back({fd, POLLIN, 0});
+  waited.push_back({wakeFd_, POLLIN, 0});
   const int ms = timeout ? static_cast<int>(timeout->count()) : -1;
-  if (::poll(waited, 2, ms) <= 0) return;
-  if (waited[1].revents & POLLIN) {
+  if (::poll(waited.data(), waited.size(), ms) <= 0) return;
+  if (waited.back().revents & POLLIN) {
     std::uint64_t count;
     [[maybe_unused]] const ssize_t ignored = ::read(wakeFd_, &count, sizeof count);
   }
-  while (true) {
-    const ssize_t got = ::read(fd, buffer_.data(), buffer_.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return;
-    take(std::string_view(buffer_.data(), static_cast<std::size_t>(got)));
+  for (std::size_t source = 0; source < fds.size(); ++source) {
+    while (true) {
+      const ssize_t got = ::read(fds[source], buffer_.data(), buffer_.size());
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      take(source, std::string_view(buffer_.data(), static_cast<std::size_t>(got)));
+    }
   }
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// What the inotify and fanotify watchers share: waiting on their descriptor
+// What the inotify and fanotify watchers share: waiting on their descriptors
 // together with a wake-up descriptor, then reading every queued notice.
 #include <chrono>
 #include <functional>
@@ -16,11 +16,12 @@ class NoticeReader {
   NoticeReader& operator=(const NoticeReader&) = delete;
   ~NoticeReader();
 
-  // Waits until `fd` can be read, wake() is called or `timeout` passes, then
-  // reads `fd` (opened non-blocking) until it is empty, handing each read's
-  // bytes, which hold whole notices, to `take`.
-  void wait(int fd, std::optional<std::chrono::milliseconds> timeout,
-            const std::function<void(std::string_view)>& take);
+  // Waits until one of `fds` can be read, wake() is called or `timeout`
+  // passes, then reads each of `fds` (opened non-blocking) until it is empty,
+  // handing each read's bytes, which hold whole notices, to `take` with the
+  // index of its descriptor.
+  void wait(const std::vector<int>& fds, std::optional<std::chrono::milliseconds> timeout,
+            const std::function<void(std::size_t, std::string_view)>& take);
   void wake();
 
  private:

@@ -38,6 +38,13 @@ std::optional<std::int64_t> changeTimeOf(const std::string& path) {
   return static_cast<std::int64_t>(status.st_ctim.tv_sec) * 1'000'000'000 + status.st_ctim.tv_nsec;
 }
 
+std::uint8_t folderAccessOf(const std::string& path) {
+  std::uint8_t access = 0;
+  if (::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) == 0) access |= kMayRead;
+  if (::faccessat(AT_FDCWD, path.c_str(), X_OK, AT_EACCESS) == 0) access |= kMayEnter;
+  return access;
+}
+
 bool isFolder(const std::string& path) {
   struct stat status;
   return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
