@@ -27,6 +27,7 @@ void App::startNameIndex() {
   NameIndexOptions options;
   options.toolPath = searchTool_;
   options.runChild = runChild;
+  options.environment = searchToolEnvironment();
   nameIndex_ = std::make_unique<NameIndex>(std::move(watcher), std::move(options));
   // The folder the user chose last time is the one the page searches.
   nameIndex_->follow(foldersOf(LoadConfig()));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <fstream>
 #include <mutex>
 #include <unordered_set>
 #include <utility>
@@ -11,7 +12,6 @@
 #include "core/log_lines.h"
 #include "core/path_rules.h"
 #include "core/tree_listing.h"
-#include "platform/folder_scan.h"
 
 namespace lintrove {
 namespace {
@@ -42,6 +42,27 @@ std::int64_t nowNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
              std::chrono::system_clock::now().time_since_epoch())
       .count();
+}
+
+// A folder's change time moves with every entry made or removed in it, so a
+// folder stands for its identity alone.
+std::optional<EntryStamp> ruleStampOf(const std::string& path) {
+  std::optional<EntryStamp> stamp = stampOf(path);
+  if (stamp && stamp->isFolder) stamp->changed = stamp->size = 0;
+  return stamp;
+}
+
+std::vector<std::optional<EntryStamp>> snapshotOf(const std::vector<std::string>& paths) {
+  std::vector<std::optional<EntryStamp>> snapshot;
+  snapshot.reserve(paths.size());
+  for (const std::string& path : paths) snapshot.push_back(ruleStampOf(path));
+  return snapshot;
+}
+
+std::optional<std::string> readSettings(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 std::string childPath(std::string_view parent, std::string_view name) {
@@ -123,6 +144,9 @@ void IndexKeeper::rebuild(const std::vector<std::string>& rootPaths) {
   watchOf_.clear();
   accessOf_.clear();
   unwatched_.clear();
+  repositories_.clear();
+  userRules_ = userRuleFiles(options_.environment, readSettings);
+  userRulesSeen_ = snapshotOf(userRules_);
   fellBack_ = false;
   notedOtherWatch_ = false;
   toolUnreadable_ = false;
@@ -160,13 +184,7 @@ void IndexKeeper::rebuild(const std::vector<std::string>& rootPaths) {
         root.parentWatched = true;
       }
     }
-    if (!isFolder(root.path)) continue;
-    {
-      std::unique_lock lock(tableLock_);
-      root.folder = table_.addRoot(root.path);
-    }
-    watchFolder(root.folder, root.path, true);
-    targets.push_back(root.folder);
+    if (startRoot(root)) targets.push_back(root.folder);
   }
   listSubtrees(targets);
 
@@ -307,13 +325,62 @@ void IndexKeeper::relistRoot(std::size_t index, std::string_view why) {
   options_.log(logLine(kIndexRelisted, {quote(root.path), why}));
   if (root.folder != kNoFolder) dropFolder(root.folder);
   root.folder = kNoFolder;
-  if (!isFolder(root.path)) return;
+  if (startRoot(root)) listSubtrees({root.folder});
+}
+
+bool IndexKeeper::startRoot(Root& root) {
+  // Seen before the listing: a change meanwhile is seen by the next check.
+  root.rulesAbove = ruleFilesAbove(root.path);
+  root.outside = outsideOf(root);
+  if (!isFolder(root.path)) return false;
   {
     std::unique_lock lock(tableLock_);
     root.folder = table_.addRoot(root.path);
   }
   watchFolder(root.folder, root.path, true);
-  listSubtrees({root.folder});
+  return true;
+}
+
+IndexKeeper::Snapshot IndexKeeper::outsideOf(const Root& root) const {
+  Snapshot snapshot = {ruleStampOf(root.path)};
+  for (std::optional<EntryStamp>& stamp : snapshotOf(root.rulesAbove)) {
+    snapshot.push_back(std::move(stamp));
+  }
+  return snapshot;
+}
+
+void IndexKeeper::checkOutside() {
+  const bool userRulesChanged = snapshotOf(userRules_) != userRulesSeen_;
+  if (userRulesChanged) {
+    // The settings may name other excludes now.
+    userRules_ = userRuleFiles(options_.environment, readSettings);
+    userRulesSeen_ = snapshotOf(userRules_);
+  }
+  for (std::size_t i = 0; i < roots_.size(); ++i) {
+    Root& root = roots_[i];
+    if (!root.indexable) continue;
+    const Snapshot now = outsideOf(root);
+    if (userRulesChanged) {
+      rootsToRelist_.emplace(i, "the user's git settings or excludes changed");
+    } else if (now.front() != root.outside.front()) {
+      rootsToRelist_.emplace(i, "it, or a folder above it, was moved, made or deleted");
+    } else if (now != root.outside) {
+      rootsToRelist_.emplace(i, "ignore rules above it changed");
+    }
+  }
+  for (const auto& [folder, seen] : repositories_) {
+    if (table_.isLive(folder) && snapshotOf(repositoryRuleFiles(table_.pathOf(folder))) != seen) {
+      subtreesToRelist_.emplace(folder, "its repository's excludes changed");
+    }
+  }
+}
+
+void IndexKeeper::noteRepository(FolderId folder, const std::string& path, bool isOne) {
+  if (isOne) {
+    repositories_[folder] = snapshotOf(repositoryRuleFiles(path));
+  } else {
+    repositories_.erase(folder);
+  }
 }
 
 // Lists the trees below `targets` (watched folders of the table with nothing
@@ -351,6 +418,9 @@ void IndexKeeper::listSubtrees(const std::vector<FolderId>& targets) {
       nodes[i].id = table_.addFolder(nodes[nodes[i].parent].id, nodes[i].name);
     }
     for (const Node& node : nodes) table_.setFiles(node.id, listing.filesIn(node.path));
+  }
+  for (const Node& node : nodes) {
+    noteRepository(node.id, node.path, listing.passesOver(childPath(node.path, ".git")));
   }
   for (std::size_t i = targets.size(); i < nodes.size(); ++i) {
     watchFolder(nodes[i].id, nodes[i].path, false);
@@ -413,6 +483,7 @@ void IndexKeeper::reconcile(const std::set<FolderId>& folders) {
         if (entered.contains(name)) added.push_back({folder, name, childPath(paths[i], name)});
       }
       table_.setFiles(folder, listing.filesIn(paths[i]));
+      noteRepository(folder, paths[i], listing.passesOver(childPath(paths[i], ".git")));
     }
     for (NewFolder& folder : added) folder.id = table_.addFolder(folder.parent, folder.name);
   }
@@ -496,6 +567,7 @@ bool IndexKeeper::watchFolder(FolderId folder, const std::string& path, bool fol
 
 void IndexKeeper::release(FolderId folder) {
   unwatched_.erase(folder);
+  repositories_.erase(folder);
   if (folder >= watchOf_.size() || watchOf_[folder] == 0) return;
   const WatchId id = std::exchange(watchOf_[folder], 0);
   const auto found = roles_.find(id);

@@ -16,13 +16,16 @@
 
 #include "core/child_run.h"
 #include "core/name_table.h"
+#include "core/rules_above.h"
+#include "platform/folder_scan.h"
 #include "platform/folder_watch.h"
 
 namespace lintrove {
 
 struct IndexKeeperOptions {
   std::string toolPath;
-  ChildRunner runChild;  // starts the tool's listings
+  ChildRunner runChild;         // starts the tool's listings
+  ToolEnvironment environment;  // where the tool finds the user's settings
   std::function<void(std::string_view)> log;
   // The system's watch limit as the keeper takes it; 0 asks the watcher.
   std::size_t watchLimit = 0;
@@ -39,6 +42,9 @@ class IndexKeeper {
   void note(const std::vector<FolderChange>& changes);
   // Notes a change check of every folder left unwatched.
   void checkUnwatched();
+  // Notes what changed where no watch looks: the roots' paths and the rules
+  // that apply to them from outside the table (see rules_above.h).
+  void checkOutside();
   bool hasWork() const;
   // Whether the work noted needs whole root folders listed again.
   bool workRelistsRoots() const { return !rootsToRelist_.empty() || !wholeRelistWhy_.empty(); }
@@ -50,12 +56,17 @@ class IndexKeeper {
   std::size_t unwatchedFolders() const { return unwatched_.size(); }
 
  private:
+  // What the entries at some paths were when last looked at.
+  using Snapshot = std::vector<std::optional<EntryStamp>>;
+
   struct Root {
     std::string path;
     std::string lastName;
     bool indexable = false;       // a clean absolute path
     FolderId folder = kNoFolder;  // none while the path is no folder
     bool parentWatched = false;
+    std::vector<std::string> rulesAbove;  // ruleFilesAbove(path)
+    Snapshot outside;                     // the path itself, then rulesAbove
   };
   // What one watched folder on disk stands for: folders of the table (a
   // folder under two roots given twice) and the parents of roots.
@@ -70,6 +81,11 @@ class IndexKeeper {
   struct FolderListing;
 
   void relistRoot(std::size_t root, std::string_view why);
+  // Puts the root's folder in the table and watches it; false when its path
+  // is no folder. Its subtree is left to list.
+  bool startRoot(Root& root);
+  Snapshot outsideOf(const Root& root) const;
+  void noteRepository(FolderId folder, const std::string& path, bool isOne);
   void listSubtrees(const std::vector<FolderId>& targets);
   void reconcile(const std::set<FolderId>& folders);
   FolderListing runListing(int depth, const std::vector<std::string>& paths);
@@ -101,6 +117,11 @@ class IndexKeeper {
   // By folder: its folderAccessOf() when it was last listed.
   std::vector<std::uint8_t> accessOf_;
   std::unordered_map<FolderId, Stamps> unwatched_;
+  // The folders of the table that are a repository's top, with the
+  // snapshot of their repositoryRuleFiles().
+  std::unordered_map<FolderId, Snapshot> repositories_;
+  std::vector<std::string> userRules_;  // userRuleFiles()
+  Snapshot userRulesSeen_;
 
   std::string wholeRelistWhy_;
   std::map<std::size_t, std::string> rootsToRelist_;

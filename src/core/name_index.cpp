@@ -17,7 +17,9 @@ constexpr milliseconds kLongestHold{100};
 
 NameIndex::NameIndex(std::unique_ptr<FolderWatcher> watcher, NameIndexOptions options)
     : watcher_(std::move(watcher)),
-      keeper_(*watcher_, {options.toolPath, options.runChild, options.log, options.watchLimit},
+      keeper_(*watcher_,
+              {options.toolPath, options.runChild, options.environment, options.log,
+               options.watchLimit},
               table_, tableLock_),
       thread_([this](std::stop_token stop) { run(stop); }) {}
 
@@ -121,8 +123,10 @@ void NameIndex::run(std::stop_token stop) {
     }
     if (roots) keeper_.rebuild(*roots);
     if (checkUnwatched) keeper_.checkUnwatched();
-    // A search waits: everything noticed so far is taken in first.
+    // A search waits: everything noticed so far is taken in first, and what
+    // no notice tells is looked at.
     const bool syncing = asked != served;
+    if (syncing || checkUnwatched) keeper_.checkOutside();
     std::optional<milliseconds> timeout;
     if (syncing || roots) {
       timeout = milliseconds(0);

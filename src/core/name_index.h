@@ -23,8 +23,9 @@
 namespace lintrove {
 
 struct NameIndexOptions {
-  std::string toolPath;  // the search tool, which lists the folders
-  ChildRunner runChild;  // starts the tool's listings
+  std::string toolPath;         // the search tool, which lists the folders
+  ChildRunner runChild;         // starts the tool's listings
+  ToolEnvironment environment;  // where the tool finds the user's settings
   std::function<void(std::string_view)> log = [](std::string_view line) { lintrove::log(line); };
   // The system's watch limit as the index takes it; 0 asks the system.
   std::size_t watchLimit = 0;

@@ -17,6 +17,21 @@ std::optional<std::vector<std::string>> subfoldersOf(const std::string& path);
 // removed or renamed in it). std::nullopt when there is nothing at `path`.
 std::optional<std::int64_t> changeTimeOf(const std::string& path);
 
+// What tells an entry on disk apart from another, and when it last changed.
+struct EntryStamp {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool isFolder = false;
+  std::int64_t changed = 0;  // its inode change time, as changeTimeOf gives it
+  std::int64_t size = 0;
+
+  friend bool operator==(const EntryStamp&, const EntryStamp&) = default;
+};
+
+// The stamp of the entry at `path` (a link followed); std::nullopt when there
+// is nothing at `path`.
+std::optional<EntryStamp> stampOf(const std::string& path);
+
 // Whether `path` is a folder, following a link.
 bool isFolder(const std::string& path);
 

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "core/rules_above.h"
+
 namespace lintrove {
 
 // The user's home folder: HOME, or the password database's home when HOME is
@@ -13,5 +15,9 @@ std::string homeFolder();
 // files, documents and downloads (XDG user directories), each by default the
 // English name below the home.
 std::vector<std::string> defaultSearchFolders();
+
+// Where the search tool, run with this process's environment, finds the
+// user's settings.
+ToolEnvironment searchToolEnvironment();
 
 }  // namespace lintrove

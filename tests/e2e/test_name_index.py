@@ -26,11 +26,13 @@ RG = BUILD / "binary" / "rg"
 class IndexProbe:
     """lintrove-index-probe on some folders; its log lines are kept as they come."""
 
-    def __init__(self, folders, *options, run_as=()):
+    def __init__(self, folders, *options, run_as=(), env=None):
         self.folders = [str(folder) for folder in folders]
         self.run_as = list(run_as)
+        self.env = env
         self.proc = subprocess.Popen([*self.run_as, str(PROBE), *options, *self.folders], stdin=subprocess.PIPE,
-                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True,
+                                     env=env)
         self.log: list[str] = []
         self._reader = threading.Thread(target=self._read_log, daemon=True)
         self._reader.start()
@@ -61,12 +63,12 @@ class IndexProbe:
         _stop_group(self.proc)
 
 
-def rg_files(folders, rules, run_as=()) -> set[bytes]:
+def rg_files(folders, rules, run_as=(), env=None) -> set[bytes]:
     existing = [str(folder) for folder in folders if Path(folder).is_dir()]
     if not existing:
         return set()
     done = subprocess.run([*run_as, str(RG), "--files", "--null", *rules, "--", *existing],
-                          capture_output=True)
+                          capture_output=True, env=env)
     return set(done.stdout.split(b"\0")[:-1])
 
 
@@ -77,7 +79,7 @@ def assert_follows(probe: IndexProbe, within: float = 1.0, before_each_look=None
     while True:
         if before_each_look:
             before_each_look()
-        expected, listed = rg_files(probe.folders, rules, probe.run_as), probe.list()
+        expected, listed = rg_files(probe.folders, rules, probe.run_as, probe.env), probe.list()
         if listed == expected:
             return
         if time.monotonic() > deadline:
@@ -105,8 +107,8 @@ def home(tmp_path):
 def probes():
     started: list[IndexProbe] = []
 
-    def start(folders, *options, run_as=()):
-        probe = IndexProbe(folders, *options, run_as=run_as)
+    def start(folders, *options, run_as=(), env=None):
+        probe = IndexProbe(folders, *options, run_as=run_as, env=env)
         started.append(probe)
         return probe
 
@@ -295,6 +297,61 @@ def test_the_index_follows_permission_changes(unprivileged, probes, mechanism):
         "it made readable again": lambda: (docs / "rules" / ".gitignore").chmod(0o644),
         "the chosen folder itself locked": lambda: docs.chmod(0),
         "and opened": lambda: docs.chmod(0o755),
+    }
+    for step, change in steps.items():
+        change()
+        try:
+            assert_follows(probe)
+        except BaseException as failure:
+            raise AssertionError(f"after step '{step}'") from failure
+
+
+def test_rules_from_above_the_chosen_folder_are_followed(tmp_path, probes):
+    home, config = tmp_path / "home", tmp_path / "config"
+    repo = home / "repo"
+    chosen = repo / "docs" / "chosen"
+    for name in ["a.txt", "b.log", "c.tmp", "d.bak", "e.md", "f.csv", "inner/g.log"]:
+        write(chosen / name)
+    (repo / ".git" / "info").mkdir(parents=True)
+    env = {**os.environ, "HOME": str(home), "XDG_CONFIG_HOME": str(config)}
+    env.pop("GIT_CONFIG_GLOBAL", None)
+    env.pop("RIPGREP_CONFIG_PATH", None)
+    probe = probes([chosen], env=env)
+    assert_follows(probe, within=10)
+
+    steps = {
+        "the repository's .gitignore": lambda: write(repo / ".gitignore", "*.log\n"),
+        "its excludes": lambda: write(repo / ".git" / "info" / "exclude", "*.tmp\n"),
+        "the user's global excludes": lambda: write(config / "git" / "ignore", "*.bak\n"),
+        "an .ignore file two folders up": lambda: write(repo / ".ignore", "*.md\n"),
+        "excludes named in ~/.gitconfig": lambda: [write(home / "my-excludes", "*.csv\n"),
+                                                  write(home / ".gitconfig", "[core]\n\texcludesFile = ~/my-excludes\n")],
+        "the excludes rewritten": lambda: write(home / "my-excludes", "*.txt\n"),
+        "the .gitignore rewritten": lambda: write(repo / ".gitignore", "inner/\n"),
+        ".git removed": lambda: shutil.rmtree(repo / ".git"),
+        ".git made again": lambda: (repo / ".git").mkdir(),
+        "the global excludes removed": lambda: (config / "git" / "ignore").unlink(),
+    }
+    for step, change in steps.items():
+        change()
+        try:
+            assert_follows(probe)
+        except BaseException as failure:
+            raise AssertionError(f"after step '{step}'") from failure
+
+
+def test_a_folder_above_the_chosen_one_renamed(tmp_path, probes):
+    chosen = tmp_path / "a" / "b" / "c" / "Documents"
+    write(chosen / "report.txt")
+    write(chosen / "inner" / "plan.md")
+    probe = probes([chosen])
+    assert_follows(probe, within=10)
+
+    steps = {
+        "renamed": lambda: (tmp_path / "a").rename(tmp_path / "a2"),
+        "another tree made at the old path": lambda: write(chosen / "other.txt"),
+        "that tree moved away": lambda: (tmp_path / "a").rename(tmp_path / "a3"),
+        "renamed back": lambda: (tmp_path / "a2").rename(tmp_path / "a"),
     }
     for step, change in steps.items():
         change()

@@ -35,6 +35,7 @@
 #include "core/unicode_text.h"
 #include "platform/child_process.h"
 #include "platform/folder_watch.h"
+#include "platform/home.h"
 #include "platform/process_info.h"
 
 namespace {
@@ -126,6 +127,7 @@ int main(int argc, char** argv) {
   options.toolPath =
       lintrove::joinPath({lintrove::directoryOf(lintrove::executablePath()), "binary", "rg"});
   options.runChild = lintrove::runChild;
+  options.environment = lintrove::searchToolEnvironment();
   options.log = [](std::string_view line) { std::cerr << line << std::endl; };
 
   std::string whyNotFanotify;

@@ -48,4 +48,13 @@ std::vector<std::string> defaultSearchFolders() {
   return folders;
 }
 
+ToolEnvironment searchToolEnvironment() {
+  const auto variable = [](const char* name) {
+    const char* value = g_getenv(name);
+    return std::string(value != nullptr ? value : "");
+  };
+  return {homeFolder(), variable("XDG_CONFIG_HOME"), variable("GIT_CONFIG_GLOBAL"),
+          variable("GIT_CONFIG_SYSTEM"), variable("RIPGREP_CONFIG_PATH")};
+}
+
 }  // namespace lintrove

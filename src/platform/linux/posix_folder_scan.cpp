@@ -38,6 +38,19 @@ std::optional<std::int64_t> changeTimeOf(const std::string& path) {
   return static_cast<std::int64_t>(status.st_ctim.tv_sec) * 1'000'000'000 + status.st_ctim.tv_nsec;
 }
 
+std::optional<EntryStamp> stampOf(const std::string& path) {
+  struct stat status;
+  if (::stat(path.c_str(), &status) != 0) return std::nullopt;
+  EntryStamp stamp;
+  stamp.device = status.st_dev;
+  stamp.inode = status.st_ino;
+  stamp.isFolder = S_ISDIR(status.st_mode);
+  stamp.changed =
+      static_cast<std::int64_t>(status.st_ctim.tv_sec) * 1'000'000'000 + status.st_ctim.tv_nsec;
+  stamp.size = status.st_size;
+  return stamp;
+}
+
 std::uint8_t folderAccessOf(const std::string& path) {
   std::uint8_t access = 0;
   if (::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) == 0) access |= kMayRead;
