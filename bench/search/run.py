@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Times lintrove-search against the two raw ripgrep passes run back to back.
 
-usage: run.py BUILD_DIR CORPUS_HOME [--rounds N] [--queries Q ...]
+usage: run.py BUILD_DIR CORPUS_HOME [--rounds N] [--queries Q ...] [--busy N]
 
 CORPUS_HOME is a fake home made by bench/corpus/make_corpus.py (Desktop, Documents,
 Downloads). lintrove-search runs with HOME=CORPUS_HOME, so it searches the
@@ -10,7 +10,10 @@ file-name pass and then the content pass with the very arguments the search
 service uses, output to /dev/null. Rounds alternate which side goes first,
 so drift in machine load hits both sides alike. Reports medians of wall time
 and of CPU time (user + system, children included; steadier than wall time
-on a busy machine), their ratios, and peak resident memory.
+on a busy machine), their ratios, and peak resident memory. With --busy N, N
+processes that never stop computing (`yes` into /dev/null) share the processors
+throughout, as a compile would: both sides run at this script's priority, so a
+search that ran its passes below it would show here.
 """
 import argparse
 import os
@@ -63,8 +66,18 @@ def main():
     parser.add_argument("corpus_home")
     parser.add_argument("--rounds", type=int, default=15)
     parser.add_argument("--queries", nargs="+", default=QUERIES)
+    parser.add_argument("--busy", type=int, default=0, help="busy processes beside the runs")
     args = parser.parse_args()
+    busy = [subprocess.Popen(["yes"], stdout=subprocess.DEVNULL) for _ in range(args.busy)]
+    try:
+        measure(args)
+    finally:
+        for proc in busy:
+            proc.kill()
+            proc.wait()
 
+
+def measure(args):
     build = os.path.abspath(args.build_dir)
     home = os.path.abspath(args.corpus_home)
     rg = os.path.join(build, "binary", "rg")
@@ -79,7 +92,7 @@ def main():
             out.seek(0)
             hits[query] = out.read().count(b'"path":')
 
-    print(f"corpus {home}, {args.rounds} rounds per query, medians")
+    print(f"corpus {home}, {args.rounds} rounds per query, medians, {args.busy} busy processes beside")
     print(f"{'query':>8} {'hits':>7} {'raw s':>7} {'cli s':>7} {'ratio':>6}  "
           f"{'raw cpu':>7} {'cli cpu':>7} {'ratio':>6}  {'rg MiB':>7} {'cli MiB':>8}")
     worst = worst_cpu = 0.0

@@ -26,7 +26,7 @@ void App::startNameIndex() {
   if (!whyNotFanotify.empty()) log("index watches with inotify: " + whyNotFanotify);
   NameIndexOptions options;
   options.toolPath = searchTool_;
-  options.runChild = runChild;
+  options.runChild = runBackgroundChild;
   options.environment = searchToolEnvironment();
   nameIndex_ = std::make_unique<NameIndex>(std::move(watcher), std::move(options));
   // The folder the user chose last time is the one the page searches.

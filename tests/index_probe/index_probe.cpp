@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
   }
   options.toolPath =
       lintrove::joinPath({lintrove::directoryOf(lintrove::executablePath()), "binary", "rg"});
-  options.runChild = lintrove::runChild;
+  options.runChild = lintrove::runBackgroundChild;
   options.environment = lintrove::searchToolEnvironment();
   options.log = [](std::string_view line) { std::cerr << line << std::endl; };
 

@@ -1,6 +1,7 @@
 #include "platform/child_process.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -34,12 +35,19 @@ TEST(ChildProcess, ReportsExitStatusAndSignal) {
   EXPECT_EQ(shell("kill -KILL $$").failure, "signal: killed");
 }
 
-TEST(ChildProcess, RunsBelowThisProcesssPriority) {
+// The user waits for a search: it runs at the app's own priority, also when
+// the app's is not the default. Background work runs when nothing else would.
+TEST(ChildProcess, RunsAtTheAppsPriorityOrIdle) {
   errno = 0;
   const int ours = ::getpriority(PRIO_PROCESS, 0);
   ASSERT_EQ(errno, 0);
-  const int expected = std::min(ours + 10, 19);
-  EXPECT_EQ(shell("cut -d ' ' -f 19 /proc/$$/stat").out.view(), std::to_string(expected) + "\n");
+  ASSERT_EQ(::setpriority(PRIO_PROCESS, 0, std::min(ours + 3, 19)), 0);
+  // Fields 19 and 41 of its stat line: its nice value and its policy.
+  const std::string script = "cut -d ' ' -f 19,41 /proc/$$/stat";
+  const std::string nice = std::to_string(std::min(ours + 3, 19));
+  EXPECT_EQ(shell(script).out.view(), nice + " 0\n");
+  EXPECT_EQ(runBackgroundChild("/bin/sh", {"-c", script}).out.view(),
+            nice + " " + std::to_string(SCHED_IDLE) + "\n");
 }
 
 TEST(ChildProcess, StartFailuresAreReportedNotThrown) {

@@ -1,7 +1,7 @@
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/mman.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +12,8 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 
 #include "platform/child_process.h"
@@ -23,8 +25,6 @@ namespace {
 
 // How long the end of the application waits for killed children to be reaped.
 constexpr std::chrono::seconds kReapGrace{2};
-// Added to a child's nice value: what `nice` gives a command by default.
-constexpr int kChildNiceness = 10;
 
 class FileDescriptor {
  public:
@@ -121,10 +121,32 @@ int reap(pid_t pid) {
   return status;
 }
 
-}  // namespace
+enum class Priority { App, Idle };
 
-ChildRun runChild(const std::string& program, const std::vector<std::string>& arguments,
-                  std::stop_token stop) {
+// The child takes the policy of the thread that spawns it, so it is idle from
+// its first instruction on, and so are the threads it starts. glibc's spawn
+// attributes refuse SCHED_IDLE, and a thread that took it could not leave it
+// again: a thread of its own spawns the child.
+template <typename Spawn>
+int spawnIdle(const Spawn& spawn, const pid_t& pid) {
+  const sched_param none{};
+  int error = 0;
+  try {
+    std::thread([&] {
+      ::sched_setscheduler(0, SCHED_IDLE, &none);
+      error = spawn();
+    }).join();
+  } catch (const std::system_error&) {
+    // No thread to spare: the child is made idle once started, before it
+    // has got far.
+    error = spawn();
+    if (error == 0) ::sched_setscheduler(pid, SCHED_IDLE, &none);
+  }
+  return error;
+}
+
+ChildRun spawnAndWait(const std::string& program, const std::vector<std::string>& arguments,
+                      std::stop_token stop, Priority priority) {
   if (stop.stop_requested()) return stoppedRun();
   ChildRun run;
   std::vector<char*> argv;
@@ -160,18 +182,15 @@ ChildRun runChild(const std::string& program, const std::vector<std::string>& ar
   posix_spawn_file_actions_adddup2(&actions, outFile.get(), STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, errFile.get(), STDERR_FILENO);
   pid_t pid = -1;
-  const int spawnError =
-      ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  const auto spawn = [&] {
+    return ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  };
+  const int spawnError = priority == Priority::Idle ? spawnIdle(spawn, pid) : spawn();
   posix_spawn_file_actions_destroy(&actions);
   if (spawnError != 0) {
     run.failure = startFailure(program, spawnError);
     return run;
   }
-  // A child is background work: below the desktop's own priority, the panel
-  // keeps drawing while the child keeps every core busy. Linux keeps a
-  // priority per thread, and the child's threads take its main thread's as
-  // they start, which is well after exec has returned here.
-  ::setpriority(PRIO_PROCESS, static_cast<id_t>(pid), kChildNiceness);
 
   {
     const std::lock_guard lock(children.mutex);
@@ -207,6 +226,18 @@ ChildRun runChild(const std::string& program, const std::vector<std::string>& ar
   std::string failure = endFailure(status);
   if (!failure.empty()) run.failure = std::move(failure);
   return run;
+}
+
+}  // namespace
+
+ChildRun runChild(const std::string& program, const std::vector<std::string>& arguments,
+                  std::stop_token stop) {
+  return spawnAndWait(program, arguments, stop, Priority::App);
+}
+
+ChildRun runBackgroundChild(const std::string& program, const std::vector<std::string>& arguments,
+                            std::stop_token stop) {
+  return spawnAndWait(program, arguments, stop, Priority::Idle);
 }
 
 void endAllChildren() {
