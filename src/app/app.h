@@ -2,7 +2,9 @@
 // The application object: its exported methods (UpperCamelCase) are what the
 // page can call through the bridge; the rest run start-up and global activation.
 #include <atomic>
+#include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -10,6 +12,7 @@
 
 #include "core/name_index.h"
 #include "core/search.h"
+#include "core/use_history.h"
 #include "platform/window_shell.h"
 
 namespace lintrove {
@@ -21,9 +24,12 @@ class App {
   App();
 
   // Exported to the page.
-  // `nameHitsFound` hears of the name hits before the content pass ends.
-  SearchAnswer Search(const std::string& query, const std::string& folder,
-                      std::stop_token stop = {}, const NameHitsFound& nameHitsFound = {});
+  // The count of all hits and every record, ranked; `nameHitsFound` hears of
+  // the name hits before the content pass ends. std::nullopt once stopped.
+  std::optional<SearchAnswer> Search(const std::string& query, const std::string& folder,
+                                     std::stop_token stop = {},
+                                     const NameHitsFound& nameHitsFound = {});
+
   // Each takes a record's path, or its "uri", and gives back why it failed, in
   // words for the user.
   std::optional<std::string> OpenInFinder(const std::string& pathOrUri);
@@ -54,10 +60,22 @@ class App {
   void startNameIndex();
   // The folders a search of `folder` ("" for the default ones) covers.
   static std::vector<std::string> foldersOf(const std::string& folder);
+  // A search's context, its file names from the index when it can answer,
+  // after it has taken in the changes noticed so far.
+  SearchContext searchContext();
+  // The user opened, revealed or copied the file at `path` from the panel.
+  void noteUse(const std::string& path);
+  // The uses the ranking reads: read again when either source changed.
+  std::shared_ptr<const UseTimes> currentUses();
 
   std::string searchTool_;  // set once, before any search
   // Set once, before any search; null when the system lets no folder be watched.
   std::unique_ptr<NameIndex> nameIndex_;
+  std::unique_ptr<UseHistory> useHistory_;  // set once, before any search
+  std::mutex usesLock_;                     // guards the three below
+  std::shared_ptr<const UseTimes> uses_;
+  std::uint64_t usesHistoryVersion_ = 0;
+  std::optional<std::int64_t> usesRecentListStamp_;
   // Written once by startup before the hotkey task starts, read afterwards.
   std::atomic<WindowContext*> ctx_{nullptr};
 };

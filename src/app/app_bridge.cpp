@@ -45,10 +45,10 @@ BridgeTable makeAppBridge(App& app) {
                [&app](BridgeCall& call, const std::string& query, const std::string& folder) {
                  // Encoded here, on the call's own thread, in parts the page takes one at a
                  // time; the name hits go ahead while the content pass runs.
-                 return searchOutcome(app.Search(query, folder, call.stopToken(),
-                                                 [&call](const SearchResults& nameHits) {
-                                                   call.sendPiece(nameHitsPiece(nameHits));
-                                                 }));
+                 return searchOutcome(recordListOf(app.Search(
+                     query, folder, call.stopToken(), [&call](const SearchAnswer& nameHits) {
+                       call.sendPiece(nameHitsPiece(nameHits));
+                     })));
                }})
       .maxRunning = searchesAtOnce();
   table.add("SelectFolder", "App.SelectFolder",

@@ -7,23 +7,39 @@
 
 namespace lintrove {
 
+// Each action that succeeds is a use of the file, which lifts it in the
+// answers that follow.
+
 std::optional<std::string> App::OpenInFinder(const std::string& pathOrUri) {
-  return revealInFileManager(pathFromPage(pathOrUri));
+  const std::string path = pathFromPage(pathOrUri);
+  std::optional<std::string> failure = revealInFileManager(path);
+  if (!failure) noteUse(path);
+  return failure;
 }
 
 // As a launcher does: the panel makes way for the application it started.
 std::optional<std::string> App::OpenFile(const std::string& pathOrUri) {
-  std::optional<std::string> failure = openWithDefaultApp(pathFromPage(pathOrUri));
-  if (!failure) HideWindow();
+  const std::string path = pathFromPage(pathOrUri);
+  std::optional<std::string> failure = openWithDefaultApp(path);
+  if (!failure) {
+    noteUse(path);
+    HideWindow();
+  }
   return failure;
 }
 
 std::optional<std::string> App::CopyPath(const std::string& pathOrUri) {
-  return copyToClipboard(pathFromPage(pathOrUri));
+  const std::string path = pathFromPage(pathOrUri);
+  std::optional<std::string> failure = copyToClipboard(path);
+  if (!failure) noteUse(path);
+  return failure;
 }
 
 std::optional<std::string> App::CopyFolderPath(const std::string& pathOrUri) {
-  return copyToClipboard(directoryOf(pathFromPage(pathOrUri)));
+  const std::string path = pathFromPage(pathOrUri);
+  std::optional<std::string> failure = copyToClipboard(directoryOf(path));
+  if (!failure) noteUse(path);
+  return failure;
 }
 
 }  // namespace lintrove

@@ -1,26 +1,57 @@
 #include <chrono>
+#include <ctime>
 
 #include "app/app.h"
 #include "platform/child_process.h"
+#include "platform/folder_scan.h"
+#include "platform/recent_files.h"
+#include "platform/user_files.h"
 
 namespace lintrove {
+namespace {
 
-SearchAnswer App::Search(const std::string& query, const std::string& folder, std::stop_token stop,
-                         const NameHitsFound& nameHitsFound) {
-  // A search waits at most this long for the index to take in the changes
-  // noticed before it; past that the search tool lists the names.
-  constexpr std::chrono::milliseconds kIndexPatience{300};
+// A search waits at most this long for the index to take in the changes
+// noticed before it; past that the search tool lists the names.
+constexpr std::chrono::milliseconds kIndexPatience{300};
+
+}  // namespace
+
+SearchContext App::searchContext() {
   SearchContext context;
   context.toolPath = searchTool_;
   context.defaultFolders = foldersOf("");
   context.runChild = runChild;
+  context.uses = currentUses();
   if (nameIndex_) {
-    context.indexedNames = [this](const std::vector<std::string>& folders,
-                                  std::string_view loweredQuery, std::string& out) {
-      return nameIndex_->findNames(folders, loweredQuery, kIndexPatience, out);
+    context.indexedNames = [this](const std::vector<std::string>& folders, NameHits& hits,
+                                  std::stop_token stop) {
+      return nameIndex_->rankNames(folders, hits, kIndexPatience, stop);
     };
   }
-  return lintrove::Search(query, folder, context, std::move(stop), nameHitsFound);
+  return context;
+}
+
+std::optional<SearchAnswer> App::Search(const std::string& query, const std::string& folder,
+                                        std::stop_token stop, const NameHitsFound& nameHitsFound) {
+  return lintrove::Search(query, folder, searchContext(), SIZE_MAX, std::move(stop), nameHitsFound);
+}
+
+void App::noteUse(const std::string& path) { useHistory_->record(path, std::time(nullptr)); }
+
+std::shared_ptr<const UseTimes> App::currentUses() {
+  const std::string recentList = recentlyUsedListPath();
+  const std::optional<std::int64_t> recentStamp = changeTimeOf(recentList);
+  const std::uint64_t historyVersion = useHistory_->version();
+  std::lock_guard lock(usesLock_);
+  if (!uses_ || historyVersion != usesHistoryVersion_ || recentStamp != usesRecentListStamp_) {
+    const std::vector<FileUse> recorded = useHistory_->uses();
+    const std::vector<FileUse> recent =
+        recentStamp ? readRecentlyUsedList(recentList) : std::vector<FileUse>{};
+    uses_ = std::make_shared<const UseTimes>(UseTimes{&recorded, &recent});
+    usesHistoryVersion_ = historyVersion;
+    usesRecentListStamp_ = recentStamp;
+  }
+  return uses_;
 }
 
 }  // namespace lintrove

@@ -13,7 +13,12 @@ namespace lintrove {
 // records travel in their short form where they can.
 // A long list leads with its head, which reaches the page and is drawn before
 // the bulk of the list is copied across; the rest is encoded meanwhile.
-BridgeOutcome searchOutcome(SearchAnswer answer) {
+RecordList recordListOf(std::optional<SearchAnswer> answer) {
+  if (!answer || answer->count == 0) return std::nullopt;
+  return std::move(answer->records);
+}
+
+BridgeOutcome searchOutcome(RecordList answer) {
   constexpr JsonCharacters kCharacters = JsonCharacters::Ascii;
   constexpr RecordForm kForm = RecordForm::ShortWherePossible;
   if (!answer || answer->size() <= kSearchHeadRecords) {
@@ -32,8 +37,8 @@ BridgeOutcome searchOutcome(SearchAnswer answer) {
   return outcome;
 }
 
-std::string nameHitsPiece(const SearchResults& nameHits) {
-  return encodeSearchListHead(nameHits, kSearchHeadRecords, JsonCharacters::Ascii);
+std::string nameHitsPiece(const SearchAnswer& nameHits) {
+  return encodeSearchListHead(nameHits.records, kSearchHeadRecords, JsonCharacters::Ascii);
 }
 
 }  // namespace lintrove

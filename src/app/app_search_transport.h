@@ -6,6 +6,7 @@
 
 #include "bridge/method_table.h"
 #include "core/search.h"
+#include "core/search_json.h"
 
 namespace lintrove {
 
@@ -17,11 +18,14 @@ inline constexpr std::size_t kSearchPartBytes = 1 << 19;
 // draws rows, so that it can draw them before the rest has arrived.
 inline constexpr std::size_t kSearchHeadRecords = 50;
 
+// The list the page receives for a search answer: null when nothing matched.
+RecordList recordListOf(std::optional<SearchAnswer> answer);
+
 // What the page receives for a search answer: JSON null, or the list in parts.
-BridgeOutcome searchOutcome(SearchAnswer answer);
+BridgeOutcome searchOutcome(RecordList answer);
 
 // The piece the page receives with a search's name hits before the content
 // pass has ended: their first kSearchHeadRecords and their count.
-std::string nameHitsPiece(const SearchResults& nameHits);
+std::string nameHitsPiece(const SearchAnswer& nameHits);
 
 }  // namespace lintrove

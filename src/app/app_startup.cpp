@@ -12,6 +12,7 @@ namespace lintrove {
 
 App::App() {
   setDebugLogFile(debugLogPath());
+  useHistory_ = std::make_unique<UseHistory>(useHistoryPath());
   searchTool_ = locateSearchTool(executablePath(), [](std::string_view line) { log(line); });
   startNameIndex();
 }

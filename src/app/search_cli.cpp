@@ -1,18 +1,23 @@
 // lintrove-search QUERY [FOLDER]: runs the same search the page runs and prints
-// exactly the JSON the page would receive.
+// every record, in the same ranked order, as one JSON array: "[]" for a blank
+// query, "null" when nothing matched.
 #include <unistd.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "core/log.h"
 #include "core/search.h"
 #include "core/search_json.h"
+#include "core/unicode_text.h"
+#include "core/use_history.h"
 #include "core/write_all.h"
 #include "platform/child_process.h"
 #include "platform/home.h"
 #include "platform/process_info.h"
+#include "platform/recent_files.h"
 #include "platform/search_tool.h"
 #include "platform/user_files.h"
 
@@ -28,9 +33,23 @@ int main(int argc, char** argv) {
   context.toolPath = tool;
   context.defaultFolders = lintrove::defaultSearchFolders();
   context.runChild = lintrove::runChild;
-  const lintrove::SearchAnswer answer = lintrove::Search(argv[1], argc == 3 ? argv[2] : "", context);
+  // The uses the app ranks by.
+  const std::vector<lintrove::FileUse> recorded =
+      lintrove::UseHistory(lintrove::useHistoryPath()).uses();
+  const std::vector<lintrove::FileUse> recent =
+      lintrove::readRecentlyUsedList(lintrove::recentlyUsedListPath());
+  context.uses = std::make_shared<const lintrove::UseTimes>(lintrove::UseTimes{&recorded, &recent});
+
+  const std::string_view query = argv[1];
+  auto answer = lintrove::Search(query, argc == 3 ? argv[2] : "", context, SIZE_MAX);
+  lintrove::RecordList list;
+  if (lintrove::trimSpace(query).empty()) {
+    list.emplace();
+  } else if (answer && answer->count > 0) {
+    list = std::move(answer->records);
+  }
   bool written = true;
-  lintrove::writeSearchAnswer(answer, [&written](std::string_view piece) {
+  lintrove::writeSearchAnswer(list, [&written](std::string_view piece) {
     written = written && lintrove::writeAll(STDOUT_FILENO, piece);
   });
   return written && lintrove::writeAll(STDOUT_FILENO, "\n") ? 0 : 1;

@@ -197,6 +197,7 @@ void IndexKeeper::rebuild(const std::vector<std::string>& rootPaths) {
 }
 
 void IndexKeeper::note(const std::vector<FolderChange>& changes) {
+  std::vector<std::pair<FolderId, std::string>> written;
   for (const FolderChange& change : changes) {
     if (change.kind == FolderChange::Kind::Overflow) {
       wholeRelistWhy_ = "the system dropped notices of change";
@@ -237,6 +238,8 @@ void IndexKeeper::note(const std::vector<FolderChange>& changes) {
             subtreesToRelist_.emplace(folder, change.name + " changed");
           } else if (change.kind == FolderChange::Kind::Entry) {
             toReconcile_.insert(folder);
+          } else if (!change.entryIsFolder) {
+            written.emplace_back(folder, change.name);
           }
           break;
         case FolderChange::Kind::Attributes:
@@ -254,6 +257,23 @@ void IndexKeeper::note(const std::vector<FolderChange>& changes) {
           break;
       }
     }
+  }
+  refreshModified(written);
+}
+
+// A file written in place keeps its name, so only its time changes.
+void IndexKeeper::refreshModified(const std::vector<std::pair<FolderId, std::string>>& files) {
+  if (files.empty()) return;
+  std::vector<std::int64_t> times;
+  for (const auto& [folder, name] : files) {
+    times.push_back(table_.isLive(folder)
+                        ? modifiedTimeOf(childPath(table_.pathOf(folder), name)).value_or(0)
+                        : 0);
+  }
+  std::unique_lock lock(tableLock_);
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (table_.isLive(files[i].first))
+      table_.setModified(files[i].first, files[i].second, times[i]);
   }
 }
 
@@ -412,12 +432,18 @@ void IndexKeeper::listSubtrees(const std::vector<FolderId>& targets) {
       nodes.push_back({kNoFolder, i, name, std::move(path)});
     }
   }
+  std::vector<std::vector<std::int64_t>> modified;
+  for (const Node& node : nodes) {
+    modified.push_back(modifiedTimesIn(node.path, listing.filesIn(node.path)));
+  }
   {
     std::unique_lock lock(tableLock_);
     for (std::size_t i = targets.size(); i < nodes.size(); ++i) {
       nodes[i].id = table_.addFolder(nodes[nodes[i].parent].id, nodes[i].name);
     }
-    for (const Node& node : nodes) table_.setFiles(node.id, listing.filesIn(node.path));
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+      table_.setFiles(nodes[i].id, listing.filesIn(nodes[i].path), modified[i]);
+    }
   }
   for (const Node& node : nodes) {
     noteRepository(node.id, node.path, listing.passesOver(childPath(node.path, ".git")));
@@ -445,7 +471,11 @@ void IndexKeeper::reconcile(const std::set<FolderId>& folders) {
   if (live.empty()) return;
   const FolderListing listing = runListing(1, paths);
   std::vector<std::optional<std::vector<std::string>>> subfolders;
-  for (const std::string& path : paths) subfolders.push_back(subfoldersOf(path));
+  std::vector<std::vector<std::int64_t>> modified;
+  for (const std::string& path : paths) {
+    subfolders.push_back(subfoldersOf(path));
+    modified.push_back(modifiedTimesIn(path, listing.filesIn(path)));
+  }
 
   struct NewFolder {
     FolderId parent;
@@ -482,7 +512,7 @@ void IndexKeeper::reconcile(const std::set<FolderId>& folders) {
       for (const std::string& name : *subfolders[i]) {
         if (entered.contains(name)) added.push_back({folder, name, childPath(paths[i], name)});
       }
-      table_.setFiles(folder, listing.filesIn(paths[i]));
+      table_.setFiles(folder, listing.filesIn(paths[i]), modified[i]);
       noteRepository(folder, paths[i], listing.passesOver(childPath(paths[i], ".git")));
     }
     for (NewFolder& folder : added) folder.id = table_.addFolder(folder.parent, folder.name);

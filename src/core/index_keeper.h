@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/child_run.h"
@@ -86,6 +87,7 @@ class IndexKeeper {
   bool startRoot(Root& root);
   Snapshot outsideOf(const Root& root) const;
   void noteRepository(FolderId folder, const std::string& path, bool isOne);
+  void refreshModified(const std::vector<std::pair<FolderId, std::string>>& files);
   void listSubtrees(const std::vector<FolderId>& targets);
   void reconcile(const std::set<FolderId>& folders);
   FolderListing runListing(int depth, const std::vector<std::string>& paths);

@@ -11,7 +11,8 @@
 // kHotkeyRegistering, kHotkeyStarting and kHotkeyStarted (the chord is armed)
 // or on Wayland kShortcutBound. A search writes kSearchCalled; a query that is
 // not blank goes on with kSearchCalledIn, the two passes (kNamesFromIndex or
-// kNamesListed, then kContentsRead) and kSearchDone or kSearchStopped.
+// kNamesListed, then kContentsRead), kSearchFirstRow when it found anything,
+// and kSearchDone; or kSearchStopped.
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -46,10 +47,12 @@ inline constexpr std::string_view kSearchCalled = "Search called: {}";
 inline constexpr std::string_view kSearchCalledIn = "Search called: {}, folder={}";
 inline constexpr std::string_view kSearchFolderNotDirectory =
     "Search folder is not a directory: {}";
-inline constexpr std::string_view kNamesFromIndex = "pass1 from the name index: outLen={}";
+inline constexpr std::string_view kNamesFromIndex = "pass1 from the name index: {} hits";
 inline constexpr std::string_view kNamesListed = "pass1 err={} outLen={}";
 inline constexpr std::string_view kNamesComplaint = "pass1 output: {}";
 inline constexpr std::string_view kContentsRead = "pass2 err={} outLen={}";
+// The first row's rank key (rank_key.h) and path, before kSearchDone.
+inline constexpr std::string_view kSearchFirstRow = "Search first row: {} path={}";
 inline constexpr std::string_view kSearchDone = "Search done: {} results";
 inline constexpr std::string_view kSearchStopped = "Search stopped: {}";
 

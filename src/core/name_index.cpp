@@ -55,16 +55,19 @@ NameIndexStats NameIndex::stats() {
 }
 
 template <typename Read>
-bool NameIndex::readWhenCurrent(const std::vector<std::string>& folders, milliseconds patience,
-                                Read read) {
-  std::uint64_t asked;
+bool NameIndex::readWhenCurrent(const std::vector<std::string>& folders,
+                                std::optional<milliseconds> patience, Read read) {
+  std::uint64_t asked = 0;
   {
     std::unique_lock lock(mutex_);
     if (!current_ || folders != followed_) return false;
-    asked = ++syncsAsked_;
-    watcher_->wake();
-    stateChanged_.wait_for(
-        lock, patience, [&] { return syncsServed_ >= asked || !current_ || folders != followed_; });
+    if (patience) {
+      asked = ++syncsAsked_;
+      watcher_->wake();
+      stateChanged_.wait_for(lock, *patience, [&] {
+        return syncsServed_ >= asked || !current_ || folders != followed_;
+      });
+    }
   }
   // The state is checked again under the table's lock, which keeps the table
   // as it was found current while it is read.
@@ -77,10 +80,25 @@ bool NameIndex::readWhenCurrent(const std::vector<std::string>& folders, millise
   return true;
 }
 
+bool NameIndex::rankNames(const std::vector<std::string>& folders, NameHits& hits,
+                          std::optional<milliseconds> patience, std::stop_token stop) {
+  return readWhenCurrent(folders, patience, [&](const NameTable& table) {
+    table.forEachMatch(hits.loweredQuery(), stop, [&](const TableHit& hit) {
+      hits.offer(
+          hit.name, hit.loweredName, hit.depth, hit.folderKey, [&] { return hit.path(); },
+          [&] { return hit.modified; });
+    });
+  });
+}
+
 bool NameIndex::findNames(const std::vector<std::string>& folders, std::string_view loweredQuery,
                           milliseconds patience, std::string& out) {
-  return readWhenCurrent(folders, patience,
-                         [&](const NameTable& table) { table.appendMatches(loweredQuery, out); });
+  return readWhenCurrent(folders, patience, [&](const NameTable& table) {
+    table.forEachMatch(loweredQuery, {}, [&](const TableHit& hit) {
+      out.append(hit.path());
+      out.push_back('\0');
+    });
+  });
 }
 
 bool NameIndex::listAll(const std::vector<std::string>& folders, milliseconds patience,

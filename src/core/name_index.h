@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -17,6 +18,7 @@
 
 #include "core/index_keeper.h"
 #include "core/log.h"
+#include "core/name_hits.h"
 #include "core/name_table.h"
 #include "platform/folder_watch.h"
 
@@ -51,11 +53,17 @@ class NameIndex {
   // simply goes on following.
   void follow(std::vector<std::string> folders);
 
-  // Appends, a NUL after each, the paths of the files under `folders` whose
-  // lower-cased name contains `loweredQuery`, and returns true, when the index
-  // follows exactly these folders, is built, and has taken in every change the
-  // system noticed before this call; it waits at most `patience` for that.
-  // Otherwise returns false and leaves `out` as it was.
+  // Offers `hits` every file under `folders` whose lower-cased name contains
+  // the hits' query and returns true, when the index follows exactly these
+  // folders, is built, and, with `patience`, has taken in every change the
+  // system noticed before this call, which it waits at most that long for;
+  // without, the index answers as it stands. Otherwise returns false and
+  // leaves `hits` as they were. The scan ends early once `stop` is requested.
+  bool rankNames(const std::vector<std::string>& folders, NameHits& hits,
+                 std::optional<std::chrono::milliseconds> patience, std::stop_token stop = {});
+  // Appends, a NUL after each, the paths of the files whose lower-cased name
+  // contains `loweredQuery`, in the table's order, as rankNames would offer
+  // them with `patience`.
   bool findNames(const std::vector<std::string>& folders, std::string_view loweredQuery,
                  std::chrono::milliseconds patience, std::string& out);
   // The same for every file.
@@ -69,8 +77,8 @@ class NameIndex {
 
  private:
   template <typename Read>
-  bool readWhenCurrent(const std::vector<std::string>& folders, std::chrono::milliseconds patience,
-                       Read read);
+  bool readWhenCurrent(const std::vector<std::string>& folders,
+                       std::optional<std::chrono::milliseconds> patience, Read read);
   void run(std::stop_token stop);
   void publish(std::uint64_t served, bool current);
 

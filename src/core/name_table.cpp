@@ -3,18 +3,16 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
-#include <thread>
-#include <unordered_set>
+#include <unordered_map>
 #include <utility>
 
+#include "core/name_hits.h"
 #include "core/path_rules.h"
 #include "core/unicode_text.h"
 
 namespace lintrove {
 namespace {
 
-// Below this many bytes of names a second thread costs more than it saves.
-constexpr std::size_t kParallelScanBytes = 1 << 20;
 // Names folded at a time: a stretch that stays in the first-level cache.
 constexpr std::size_t kFoldedStretchBytes = 16 * 1024;
 // Removed files are left in place until they outnumber the live ones.
@@ -158,8 +156,15 @@ void NameTable::clearBelow(FolderId folder) {
   compactIfWasteful();
 }
 
-void NameTable::addFile(FolderId folder, std::string_view name) {
+// Clamped into 32 bits: a time before the epoch or past 2106 is no step the
+// ranking tells apart anyway.
+std::uint32_t NameTable::storedTime(std::int64_t seconds) {
+  return static_cast<std::uint32_t>(std::clamp<std::int64_t>(seconds, 0, UINT32_MAX));
+}
+
+void NameTable::addFile(FolderId folder, std::string_view name, std::int64_t modified) {
   File file;
+  file.modified = storedTime(modified);
   file.name = checkedOffset(names_.size());
   growGently(names_, name.size() + 1);
   names_.append(name).push_back('\0');
@@ -179,13 +184,21 @@ void NameTable::addFile(FolderId folder, std::string_view name) {
   ++liveFiles_;
 }
 
-bool NameTable::setFiles(FolderId folder, const std::vector<std::string_view>& names) {
-  std::unordered_set<std::string_view> missing(names.begin(), names.end());
+bool NameTable::setFiles(FolderId folder, const std::vector<std::string_view>& names,
+                         const std::vector<std::int64_t>& modified) {
+  // Each name with its place in `names`, for its time.
+  std::unordered_map<std::string_view, std::size_t> missing;
+  missing.reserve(names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) missing.emplace(names[i], i);
+  const auto timeAt = [&](std::size_t i) { return i < modified.size() ? modified[i] : 0; };
   bool changed = false;
   std::uint32_t* link = &folders_[folder].firstFile;
   while (*link != kNone) {
     const std::uint32_t file = *link;
-    if (missing.erase(fileName(files_[file])) > 0) {
+    const auto kept = missing.find(fileName(files_[file]));
+    if (kept != missing.end()) {
+      if (!modified.empty()) files_[file].modified = storedTime(timeAt(kept->second));
+      missing.erase(kept);
       link = &files_[file].nextInFolder;
       continue;
     }
@@ -193,14 +206,24 @@ bool NameTable::setFiles(FolderId folder, const std::vector<std::string_view>& n
     killFile(file);
     changed = true;
   }
-  for (const std::string_view name : names) {
-    if (missing.erase(name) > 0) {
-      addFile(folder, name);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (missing.erase(names[i]) > 0) {
+      addFile(folder, names[i], timeAt(i));
       changed = true;
     }
   }
   compactIfWasteful();
   return changed;
+}
+
+void NameTable::setModified(FolderId folder, std::string_view name, std::int64_t modified) {
+  for (std::uint32_t file = folders_[folder].firstFile; file != kNone;
+       file = files_[file].nextInFolder) {
+    if (fileName(files_[file]) == name) {
+      files_[file].modified = storedTime(modified);
+      return;
+    }
+  }
 }
 
 void NameTable::dropFiles(FolderId folder) {
@@ -229,6 +252,15 @@ void NameTable::killFile(std::uint32_t file) {
 
 std::string_view NameTable::fileName(const File& file) const { return textAt(names_, file.name); }
 
+std::string_view TableHit::path() const {
+  if (!made_) {
+    *path_ = *folderPath_;
+    appendPathElement(*path_, name);
+    made_ = true;
+  }
+  return *path_;
+}
+
 void NameTable::appendPath(const File& file, std::string& out, FolderId& cachedFolder,
                            std::string& cachedPath) const {
   if (file.folder != cachedFolder) {
@@ -240,48 +272,58 @@ void NameTable::appendPath(const File& file, std::string& out, FolderId& cachedF
   out.push_back('\0');
 }
 
-void NameTable::appendMatches(std::string_view loweredQuery, std::string& out) const {
-  if (loweredQuery.find('\0') != std::string_view::npos) return;
+void NameTable::forEachMatch(std::string_view loweredQuery, std::stop_token stop,
+                             const std::function<void(const TableHit&)>& visit) const {
+  if (loweredQuery.empty() || loweredQuery.find('\0') != std::string_view::npos) return;
   // A lower-cased query beyond ASCII is never part of an ASCII name.
-  const bool asciiNamesMayMatch = isAscii(loweredQuery);
-  if (asciiNamesMayMatch && names_.size() >= kParallelScanBytes) {
-    // The halves meet at the start of a name.
-    const std::size_t middle = names_.find('\0', names_.size() / 2) + 1;
-    std::string secondHalf;
-    std::thread second(
-        [&] { appendAsciiMatches(loweredQuery, middle, names_.size(), secondHalf); });
-    appendAsciiMatches(loweredQuery, 0, middle, out);
-    appendLoweredMatches(loweredQuery, out);
-    second.join();
-    out.append(secondHalf);
-    return;
+  if (isAscii(loweredQuery)) visitAsciiMatches(loweredQuery, stop, visit);
+  visitLoweredMatches(loweredQuery, stop, visit);
+}
+
+void NameTable::visitHit(const File& file, std::string_view loweredName, ScanPlace& place,
+                         const std::function<void(const TableHit&)>& visit) const {
+  if (file.folder != place.folder) {
+    place.folder = file.folder;
+    place.folderPath = pathOf(file.folder);
+    place.folderKey = folderKeyOf(place.folderPath);
+    place.depth = 0;
+    for (FolderId at = folders_[file.folder].parent; at != kNoFolder; at = folders_[at].parent) {
+      ++place.depth;
+    }
   }
-  if (asciiNamesMayMatch) appendAsciiMatches(loweredQuery, 0, names_.size(), out);
-  appendLoweredMatches(loweredQuery, out);
+  TableHit hit;
+  hit.name = fileName(file);
+  hit.loweredName = loweredName;
+  hit.depth = place.depth;
+  hit.folderKey = place.folderKey;
+  if (file.modified != 0) hit.modified = file.modified;
+  hit.folderPath_ = &place.folderPath;
+  hit.path_ = &place.path;
+  visit(hit);
 }
 
 // The names are folded a stretch at a time into a small buffer that stays in
 // the cache, and the query is looked for in the whole stretch at once.
-void NameTable::appendAsciiMatches(std::string_view loweredQuery, std::size_t begin,
-                                   std::size_t end, std::string& out) const {
-  if (files_.empty() || begin >= end) return;
-  const auto byOffset = [](std::size_t offset, const File& file) { return offset < file.name; };
-  std::size_t file =
-      std::upper_bound(files_.begin(), files_.end(), begin, byOffset) - files_.begin() - 1;
-  FolderId cachedFolder = kNoFolder;
-  std::string cachedPath;
+void NameTable::visitAsciiMatches(std::string_view loweredQuery, std::stop_token stop,
+                                  const std::function<void(const TableHit&)>& visit) const {
+  ScanPlace place;
   std::string folded;
-  for (std::size_t stretch = begin; stretch < end;) {
-    std::size_t stretchEnd = std::min(end, stretch + kFoldedStretchBytes);
-    if (stretchEnd < end) stretchEnd = names_.find('\0', stretchEnd) + 1;
+  std::size_t file = 0;
+  for (std::size_t stretch = 0; stretch < names_.size() && !stop.stop_requested();) {
+    std::size_t stretchEnd = std::min(names_.size(), stretch + kFoldedStretchBytes);
+    if (stretchEnd < names_.size()) stretchEnd = names_.find('\0', stretchEnd) + 1;
     folded.assign(names_, stretch, stretchEnd - stretch);
     for (char& byte : folded) byte = asciiLower(byte);
     for (std::size_t at = 0;;) {
       const std::size_t hit = std::string_view(folded).find(loweredQuery, at);
       if (hit == std::string_view::npos) break;
       file = fileHolding(files_, file, stretch + hit, [](const File& entry) { return entry.name; });
+      const File& entry = files_[file];
       // A name beyond ASCII is matched by its lower-cased form instead.
-      if (files_[file].lowered == kNone) appendPath(files_[file], out, cachedFolder, cachedPath);
+      if (entry.lowered == kNone) {
+        const std::size_t nameAt = entry.name - stretch;
+        visitHit(entry, std::string_view(folded.data() + nameAt), place, visit);
+      }
       if (++file == files_.size()) return;
       if (files_[file].name >= stretchEnd) break;
       at = files_[file].name - stretch;
@@ -290,16 +332,17 @@ void NameTable::appendAsciiMatches(std::string_view loweredQuery, std::size_t be
   }
 }
 
-void NameTable::appendLoweredMatches(std::string_view loweredQuery, std::string& out) const {
-  FolderId cachedFolder = kNoFolder;
-  std::string cachedPath;
+void NameTable::visitLoweredMatches(std::string_view loweredQuery, std::stop_token stop,
+                                    const std::function<void(const TableHit&)>& visit) const {
+  ScanPlace place;
   std::size_t entry = 0;
-  for (std::size_t at = 0;;) {
+  for (std::size_t at = 0; !stop.stop_requested();) {
     const std::size_t hit = std::string_view(lowered_).find(loweredQuery, at);
     if (hit == std::string_view::npos) return;
     entry =
         fileHolding(loweredNames_, entry, hit, [](const LoweredName& name) { return name.offset; });
-    appendPath(files_[loweredNames_[entry].file], out, cachedFolder, cachedPath);
+    const LoweredName& name = loweredNames_[entry];
+    visitHit(files_[name.file], textAt(lowered_, name.offset), place, visit);
     if (++entry == loweredNames_.size()) return;
     at = loweredNames_[entry].offset;
   }
@@ -335,7 +378,7 @@ void NameTable::compactIfWasteful() {
       if (!folders_[folder].live) continue;
       for (std::uint32_t at = std::exchange(folders_[folder].firstFile, kNone); at != kNone;
            at = files[at].nextInFolder) {
-        addFile(folder, textAt(names, files[at].name));
+        addFile(folder, textAt(names, files[at].name), files[at].modified);
       }
     }
   }

@@ -10,6 +10,9 @@
 // Each name is thus stored once, and twice only where it must be.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +21,27 @@ namespace lintrove {
 
 using FolderId = std::uint32_t;
 inline constexpr FolderId kNoFolder = UINT32_MAX;
+
+class NameTable;
+
+// One file whose name holds a query, as a scan of the table meets it. Its
+// path is made only when asked for, and lives until the scan moves on.
+class TableHit {
+ public:
+  std::string_view name;
+  std::string_view loweredName;          // lower-cased as the query was
+  std::size_t depth = 0;                 // folders between its root and the file
+  std::optional<std::int64_t> modified;  // seconds since the epoch
+  std::uint64_t folderKey = 0;           // its folder's path key (see name_hits.h)
+
+  std::string_view path() const;
+
+ private:
+  friend class NameTable;
+  const std::string* folderPath_ = nullptr;
+  mutable std::string* path_ = nullptr;
+  mutable bool made_ = false;
+};
 
 class NameTable {
  public:
@@ -29,10 +53,16 @@ class NameTable {
   // Drops the folder's files and every folder below it; the folder stays.
   void clearBelow(FolderId folder);
 
-  void addFile(FolderId folder, std::string_view name);
+  // `modified`: when the file was last modified, in seconds since the epoch;
+  // 0 when unknown.
+  void addFile(FolderId folder, std::string_view name, std::int64_t modified = 0);
   // Makes the folder's own files exactly `names`, leaving those it already
-  // has in place. Returns whether anything changed.
-  bool setFiles(FolderId folder, const std::vector<std::string_view>& names);
+  // has in place; `modified`, when given, holds each one's time, which files
+  // kept take too. Returns whether any name came or went.
+  bool setFiles(FolderId folder, const std::vector<std::string_view>& names,
+                const std::vector<std::int64_t>& modified = {});
+  // The time a file of the folder was last modified, as for addFile.
+  void setModified(FolderId folder, std::string_view name, std::int64_t modified);
 
   bool isLive(FolderId folder) const { return folder < folders_.size() && folders_[folder].live; }
   FolderId parentOf(FolderId folder) const { return folders_[folder].parent; }
@@ -47,10 +77,11 @@ class NameTable {
   // What the table holds in memory, reserved room included.
   std::size_t memoryBytes() const;
 
-  // Appends, each followed by a NUL, the paths of the files whose lower-cased
-  // name contains `loweredQuery` (a query lower-cased the same way). Large
-  // tables are scanned by two threads.
-  void appendMatches(std::string_view loweredQuery, std::string& out) const;
+  // Calls `visit` with each file whose lower-cased name contains
+  // `loweredQuery` (a query lower-cased the same way), until `stop` is
+  // requested.
+  void forEachMatch(std::string_view loweredQuery, std::stop_token stop,
+                    const std::function<void(const TableHit&)>& visit) const;
   // Appends every file's path, each followed by a NUL.
   void appendAll(std::string& out) const;
 
@@ -70,12 +101,23 @@ class NameTable {
     std::uint32_t lowered = kNone;  // offset into lowered_ for a name beyond ASCII
     FolderId folder = kNoFolder;    // kNoFolder once removed
     std::uint32_t nextInFolder = kNone;
+    // Seconds since the epoch, which fit 32 bits until 2106; 0 when unknown.
+    std::uint32_t modified = 0;
+  };
+  // The path and depth of the folder a scan is in, made once per folder.
+  struct ScanPlace {
+    FolderId folder = kNoFolder;
+    std::string folderPath;
+    std::size_t depth = 0;
+    std::uint64_t folderKey = 0;
+    std::string path;
   };
   struct LoweredName {
     std::uint32_t offset;  // into lowered_; rises with the index
     std::uint32_t file;
   };
 
+  static std::uint32_t storedTime(std::int64_t seconds);
   FolderId newFolder(FolderId parent, std::string_view name);
   void unlinkChild(FolderId parent, FolderId child);
   void dropFiles(FolderId folder);
@@ -83,10 +125,12 @@ class NameTable {
   std::string_view fileName(const File& file) const;
   void appendPath(const File& file, std::string& out, FolderId& cachedFolder,
                   std::string& cachedPath) const;
-  // Scans the ASCII names that start in [begin, end) of names_.
-  void appendAsciiMatches(std::string_view loweredQuery, std::size_t begin, std::size_t end,
-                          std::string& out) const;
-  void appendLoweredMatches(std::string_view loweredQuery, std::string& out) const;
+  void visitHit(const File& file, std::string_view loweredName, ScanPlace& place,
+                const std::function<void(const TableHit&)>& visit) const;
+  void visitAsciiMatches(std::string_view loweredQuery, std::stop_token stop,
+                         const std::function<void(const TableHit&)>& visit) const;
+  void visitLoweredMatches(std::string_view loweredQuery, std::stop_token stop,
+                           const std::function<void(const TableHit&)>& visit) const;
   void compactIfWasteful();
 
   std::vector<Folder> folders_;

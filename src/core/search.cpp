@@ -1,23 +1,26 @@
 #include "core/search.h"
 
-#include <array>
-#include <cstdint>
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
-#include <future>
-#include <memory>
+#include <unordered_set>
 
+#include "core/background_run.h"
+#include "core/best_ranked.h"
 #include "core/log_format.h"
 #include "core/log_lines.h"
 #include "core/path_rules.h"
-#include "core/reported_paths.h"
 #include "core/tool_rules.h"
 #include "core/unicode_text.h"
+#include "platform/folder_scan.h"
 
 namespace lintrove {
 namespace {
 
 // How much of the tool's complaints about a failed file-name pass is logged.
 constexpr std::size_t kDiagnosticsLimit = 4 * 1024;
+// Paths between two looks at the stop token.
+constexpr std::size_t kPathsBetweenStopChecks = 4096;
 
 // "--null" ends every path with a NUL instead of a line feed: a file name may
 // hold line feeds, never a NUL.
@@ -41,12 +44,52 @@ std::vector<std::string> contentArguments(std::string_view query,
   return arguments;
 }
 
+std::int64_t secondsNow() {
+  return std::chrono::duration_cast<std::chrono::seconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// Whether one folder lies inside another (or is given twice), so that the
+// tool lists some paths once for each.
+bool foldersOverlap(const std::vector<std::string>& folders) {
+  const auto inside = [](std::string_view inner, std::string_view outer) {
+    inner = withoutTrailingSlash(inner);
+    outer = withoutTrailingSlash(outer);
+    return inner == outer || outer == "/" ||
+           (inner.starts_with(outer) && inner.size() > outer.size() && inner[outer.size()] == '/');
+  };
+  for (std::size_t i = 0; i < folders.size(); ++i) {
+    for (std::size_t j = 0; j < folders.size(); ++j) {
+      if (i != j && inside(folders[i], folders[j])) return true;
+    }
+  }
+  return false;
+}
+
+// Folders between the searched folder that holds `path` (the innermost, where
+// folders overlap) and the file, from the path as the tool printed it.
+std::size_t depthBelow(const std::vector<std::string>& folders, std::string_view path) {
+  std::size_t rootLength = 0;
+  for (const std::string& folder : folders) {
+    const std::string_view root = withoutTrailingSlash(folder);
+    const bool holds = path.starts_with(root) && path.size() > root.size() &&
+                       (path[root.size()] == '/' || root.ends_with('/'));
+    if (holds && root.size() >= rootLength) rootLength = root.size();
+  }
+  std::string_view below = path.substr(rootLength);
+  while (below.starts_with('/')) below.remove_prefix(1);
+  return static_cast<std::size_t>(std::count(below.begin(), below.end(), '/'));
+}
+
 // Calls `visit` with every path of a listing in which each path ends with a
-// NUL. Nothing is trimmed: a path may begin or end with white space.
+// NUL, until `stop` is requested. Nothing is trimmed: a path may begin or end
+// with white space.
 template <typename Visit>
-void forEachListedPath(std::string_view listing, Visit visit) {
+void forEachListedPath(std::string_view listing, std::stop_token stop, Visit visit) {
   std::size_t start = 0;
-  while (start < listing.size()) {
+  for (std::size_t seen = 0; start < listing.size(); ++seen) {
+    if (seen % kPathsBetweenStopChecks == 0 && stop.stop_requested()) return;
     std::size_t end = listing.find('\0', start);
     if (end == std::string_view::npos) end = listing.size();
     if (end > start) visit(listing.substr(start, end - start));
@@ -54,73 +97,11 @@ void forEachListedPath(std::string_view listing, Visit visit) {
   }
 }
 
-// Adds hits, in order, a few lines after they are found: meanwhile the slot
-// each one needs in the table of reported paths is fetched from memory.
-class LaggedHits {
- public:
-  LaggedHits(ReportedPaths& reported, SearchResults& results)
-      : reported_(reported), results_(results) {}
-
-  void add(std::string_view path, std::string_view snippet) {
-    if (count_ == kLag) addOldest();
-    pending_[(first_ + count_) % kLag] = {path, snippet, reported_.hashAhead(path)};
-    ++count_;
-  }
-
-  void finish() {
-    while (count_ > 0) addOldest();
-  }
-
- private:
-  static constexpr std::size_t kLag = 8;
-
-  struct Hit {
-    std::string_view path;
-    std::string_view snippet;
-    std::uint64_t hash = 0;
-  };
-
-  void addOldest() {
-    const Hit& hit = pending_[first_];
-    reported_.addNew(hit.path, hit.hash, [&]() -> SearchResult {
-      const std::optional<std::string_view> dir = directoryOfView(hit.path);
-      return {hit.path, lastElementView(hit.path),
-              dir ? *dir : results_.keepText(directoryOf(hit.path)), hit.snippet};
-    });
-    first_ = (first_ + 1) % kLag;
-    --count_;
-  }
-
-  ReportedPaths& reported_;
-  SearchResults& results_;
-  std::array<Hit, kLag> pending_;
-  std::size_t first_ = 0;
-  std::size_t count_ = 0;
-};
-
-void collectNameHits(std::string_view output, std::string_view loweredQuery,
-                     ReportedPaths& reported, SearchResults& results) {
-  LaggedHits hits(reported, results);
-  std::string loweredName;
-  forEachListedPath(output, [&](std::string_view path) {
-    toLowerInto(lastElementView(path), loweredName);
-    if (loweredName.find(loweredQuery) != std::string::npos) hits.add(path, {});
-  });
-  hits.finish();
-}
-
-// For a listing that holds the name hits only, as the index gives them.
-void collectListedHits(std::string_view output, ReportedPaths& reported, SearchResults& results) {
-  LaggedHits hits(reported, results);
-  forEachListedPath(output, [&](std::string_view path) { hits.add(path, {}); });
-  hits.finish();
-}
-
 // Each match is the path, NUL, the line number, ":", the line's text and a
 // line feed. The path runs up to its NUL, line feeds included; the text up to
 // the next line feed, which a line's text cannot hold.
-void collectContentHits(std::string_view output, ReportedPaths& reported, SearchResults& results) {
-  LaggedHits hits(reported, results);
+template <typename Visit>
+void forEachContentHit(std::string_view output, Visit visit) {
   std::size_t at = 0;
   while (at < output.size()) {
     const std::size_t pathEnd = output.find('\0', at);
@@ -130,15 +111,92 @@ void collectContentHits(std::string_view output, ReportedPaths& reported, Search
     const std::string_view numberAndText = output.substr(pathEnd + 1, lineEnd - pathEnd - 1);
     const std::size_t numberEnd = numberAndText.find(':');
     if (pathEnd > at && numberEnd != std::string_view::npos) {
-      hits.add(output.substr(at, pathEnd - at), trimSpace(numberAndText.substr(numberEnd + 1)));
+      visit(output.substr(at, pathEnd - at), trimSpace(numberAndText.substr(numberEnd + 1)));
     }
     at = lineEnd + 1;
   }
-  hits.finish();
 }
 
-std::string passSummary(std::string_view form, const ChildRun& run) {
-  return logLine(form, {errorText(run.failure), std::to_string(run.out.size())});
+// Ranks the file names of the tool's own listing of `folders`.
+void offerListedNames(std::string_view listing, const std::vector<std::string>& folders,
+                      NameHits& hits, std::stop_token stop) {
+  std::string lowered;
+  std::string pathText;
+  forEachListedPath(listing, stop, [&](std::string_view path) {
+    const std::string_view name = lastElementView(path);
+    toLowerInto(name, lowered);
+    const std::size_t slash = path.rfind('/');
+    const std::string_view folder = slash == std::string_view::npos ? "" : path.substr(0, slash);
+    hits.offer(
+        name, lowered, depthBelow(folders, path), folderKeyOf(folder), [&] { return path; },
+        [&] {
+          pathText.assign(path);
+          return modifiedTimeOf(pathText);
+        });
+  });
+}
+
+struct ContentOnlyHits {
+  std::size_t count = 0;
+  std::vector<RankedHit> ranked;  // the best, their snippets viewing the tool's output
+};
+
+// The content hits that are not name hits, ranked among themselves by all
+// but the match; a file the name pass found is listed once, as a name hit.
+ContentOnlyHits rankContentOnlyHits(std::string_view output,
+                                    const std::vector<std::string>& folders, const NameHits& names,
+                                    const NameHitsSetup& setup) {
+  ContentOnlyHits hits;
+  BestRanked best(setup.keep - std::min(setup.keep, names.ranked().size()));
+  std::unordered_set<std::string_view> seen;
+  std::string lowered;
+  std::string pathText;
+  forEachContentHit(output, [&](std::string_view path, std::string_view snippet) {
+    const std::string_view name = lastElementView(path);
+    toLowerInto(name, lowered);
+    if (nameMatchClass(name, lowered, setup.loweredQuery) && names.holds(path)) return;
+    // The tool names a file once a folder, so twice only where folders overlap;
+    // a path is listed once whatever it prints.
+    if (!seen.insert(path).second) return;
+    ++hits.count;
+    RankFacts facts{MatchClass::ContentOnly, std::nullopt, setup.now, depthBelow(folders, path),
+                    name};
+    if (setup.uses && setup.uses->mayHaveUsed(name)) facts.lastUse = setup.uses->lastUse(path);
+    if (!best.mayKeep(rankKeyOf(facts, setup.now))) return;
+    pathText.assign(path);
+    facts.modified = modifiedTimeOf(pathText);
+    const RankKey key = rankKeyOf(facts, setup.now);
+    if (best.mayKeep(key)) best.offer(key, path, snippet);
+  });
+  hits.ranked = best.take();
+  return hits;
+}
+
+void addRecord(SearchResults& results, std::string_view path, std::string_view snippet) {
+  const std::string_view kept = results.keepText(path);
+  const std::optional<std::string_view> dir = directoryOfView(kept);
+  results.addViews(
+      {kept, lastElementView(kept), dir ? *dir : results.keepText(directoryOf(kept)), snippet});
+}
+
+SearchAnswer answerOf(const NameHits& names, const ContentOnlyHits& contentOnly = {}) {
+  SearchAnswer answer;
+  answer.count = names.count() + contentOnly.count;
+  answer.records.reserve(names.ranked().size() + contentOnly.ranked.size());
+  for (const RankedHit& hit : names.ranked()) addRecord(answer.records, hit.path, {});
+  for (const RankedHit& hit : contentOnly.ranked) addRecord(answer.records, hit.path, hit.snippet);
+  return answer;
+}
+
+NameHitsSetup setupFor(std::string_view query, const std::vector<std::string>& folders,
+                       const SearchContext& context, std::size_t keep) {
+  NameHitsSetup setup;
+  toLowerInto(query, setup.loweredQuery);
+  setup.keep = keep;
+  setup.now = secondsNow();
+  setup.uses = context.uses;
+  setup.maySeeTwice = foldersOverlap(folders);
+  return setup;
 }
 
 // The folders to hand the tool. One that exists but is not a directory (a FIFO,
@@ -156,85 +214,104 @@ std::vector<std::string> searchableFolders(std::vector<std::string> folders,
   return folders;
 }
 
-SearchAnswer stoppedSearch(std::string_view query, const SearchContext& context) {
+std::vector<std::string> foldersOf(std::string_view folder, const SearchContext& context) {
+  return folder.empty() ? context.defaultFolders : std::vector<std::string>{std::string(folder)};
+}
+
+std::string passSummary(std::string_view form, const ChildRun& run) {
+  return logLine(form, {errorText(run.failure), std::to_string(run.out.size())});
+}
+
+// One log line per line of the tool's complaints, each with its time stamp.
+void logDiagnostics(const SearchContext& context, std::string_view text) {
+  const std::string kept = clipped(text, kDiagnosticsLimit);
+  std::string_view rest = kept;
+  while (!rest.empty()) {
+    const std::size_t end = std::min(rest.find('\n'), rest.size());
+    context.log(logLine(kNamesComplaint, {rest.substr(0, end)}));
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+  }
+}
+
+void logFirstRow(const SearchContext& context, const NameHits& names,
+                 const ContentOnlyHits& contentOnly) {
+  const RankedHit* first = !names.ranked().empty()       ? &names.ranked().front()
+                           : !contentOnly.ranked.empty() ? &contentOnly.ranked.front()
+                                                         : nullptr;
+  if (first != nullptr) {
+    context.log(logLine(kSearchFirstRow, {describeRankKey(first->key), quote(first->path)}));
+  }
+}
+
+std::optional<SearchAnswer> stoppedSearch(std::string_view query, const SearchContext& context) {
   context.log(logLine(kSearchStopped, {quote(query)}));
   return std::nullopt;
 }
 
 }  // namespace
 
-SearchAnswer Search(std::string_view query, std::string_view folder, const SearchContext& context,
-                    std::stop_token stop, const NameHitsFound& nameHitsFound) {
+std::optional<SearchAnswer> Search(std::string_view query, std::string_view folder,
+                                   const SearchContext& context, std::size_t keep,
+                                   std::stop_token stop, const NameHitsFound& nameHitsFound) {
   context.log(logLine(kSearchCalled, {quote(query)}));
-  if (trimSpace(query).empty()) return SearchResults{};
+  if (trimSpace(query).empty()) return SearchAnswer{};
 
   context.log(logLine(kSearchCalledIn, {quote(query), quote(folder)}));
-  const std::vector<std::string> folders = searchableFolders(
-      folder.empty() ? context.defaultFolders : std::vector<std::string>{std::string(folder)},
-      context);
+  const std::vector<std::string> folders = searchableFolders(foldersOf(folder, context), context);
   if (folders.empty()) {
     context.log(logLine(kSearchDone, {"0"}));
-    return std::nullopt;
+    return SearchAnswer{};
   }
-  const std::string& tool = context.toolPath;
-  std::string loweredQuery;
-  toLowerInto(query, loweredQuery);
+  NameHitsSetup setup = setupFor(query, folders, context, keep);
+  setup.rememberPaths = true;
+  NameHits names(setup);
 
-  SearchResults results;
-
-  // The file-name pass: from the index where it can answer, else the tool's listing.
-  CapturedOutput nameOutput;
-  bool namesFiltered = false;
-  if (context.indexedNames) {
-    auto found = std::make_shared<std::string>();
-    if (context.indexedNames(folders, loweredQuery, *found)) {
-      context.log(logLine(kNamesFromIndex, {std::to_string(found->size())}));
-      nameOutput = CapturedOutput(*found, found);
-      namesFiltered = true;
-    }
-  }
-  if (!namesFiltered) {
-    ChildRun names = context.runChild(tool, fileNameArguments(folders), stop);
-    context.log(passSummary(kNamesListed, names));
-    if (names.stopped()) return stoppedSearch(query, context);
+  // The file-name pass: from the index where it can answer, else the tool's
+  // listing. The content pass starts once the file-name pass has ended, and
+  // runs while the tool's listing is ranked.
+  std::optional<BackgroundRun> contentRun;
+  if (context.indexedNames && context.indexedNames(folders, names, stop)) {
+    context.log(logLine(kNamesFromIndex, {std::to_string(names.count())}));
+  } else {
+    const ChildRun listing = context.runChild(context.toolPath, fileNameArguments(folders), stop);
+    context.log(passSummary(kNamesListed, listing));
+    if (listing.stopped()) return stoppedSearch(query, context);
     // Only the tool's complaints: the listing itself runs to megabytes.
-    if (names.failure) {
-      context.log(logLine(kNamesComplaint, {clipped(names.err.view(), kDiagnosticsLimit)}));
-    }
-    nameOutput = std::move(names.out);
+    if (listing.failure) logDiagnostics(context, listing.err.view());
+    if (stop.stop_requested()) return stoppedSearch(query, context);
+    contentRun.emplace(context.runChild, context.toolPath, contentArguments(query, folders), stop);
+    offerListedNames(listing.out.view(), folders, names, stop);
   }
   if (stop.stop_requested()) return stoppedSearch(query, context);
-  // The content pass starts once the file-name pass has ended, and runs while
-  // the file names are filtered here. Should no thread be available it runs
-  // at get() instead, still after the file-name pass.
-  std::future<ChildRun> contentRun = std::async(std::launch::async | std::launch::deferred, [&] {
-    return context.runChild(tool, contentArguments(query, folders), stop);
-  });
-
-  // Every name hit is one path of the listing; reserving for all of them keeps
-  // the list from being moved while it grows, and untouched room costs nothing.
-  std::size_t listed = 0;
-  forEachListedPath(nameOutput.view(), [&listed](std::string_view) { ++listed; });
-  results.reserve(listed + 64);
-  ReportedPaths reported(results, listed + 64);
-  if (namesFiltered) {
-    collectListedHits(nameOutput.view(), reported, results);
-  } else {
-    collectNameHits(nameOutput.view(), loweredQuery, reported, results);
+  names.finish();
+  if (!contentRun) {
+    contentRun.emplace(context.runChild, context.toolPath, contentArguments(query, folders), stop);
   }
-  if (nameHitsFound && !results.empty() && !stop.stop_requested()) nameHitsFound(results);
+  if (nameHitsFound && names.count() > 0) nameHitsFound(answerOf(names));
 
-  ChildRun contents = contentRun.get();
+  const ChildRun contents = contentRun->get();
   context.log(passSummary(kContentsRead, contents));
   if (contents.stopped()) return stoppedSearch(query, context);
-  collectContentHits(contents.out.view(), reported, results);
-  // The records view both outputs.
-  results.holdOutput(std::move(nameOutput));
-  results.holdOutput(std::move(contents.out));
+  const ContentOnlyHits contentOnly =
+      rankContentOnlyHits(contents.out.view(), folders, names, setup);
+  SearchAnswer answer = answerOf(names, contentOnly);
+  // The snippets view the content pass's output.
+  answer.records.holdOutput(contents.out);
+  logFirstRow(context, names, contentOnly);
+  context.log(logLine(kSearchDone, {std::to_string(answer.count)}));
+  return answer;
+}
 
-  context.log(logLine(kSearchDone, {std::to_string(results.size())}));
-  if (results.empty()) return std::nullopt;
-  return results;
+std::optional<SearchAnswer> SearchNames(std::string_view query, std::string_view folder,
+                                        const SearchContext& context, std::size_t keep,
+                                        std::stop_token stop) {
+  if (trimSpace(query).empty()) return SearchAnswer{};
+  if (!context.indexedNames) return std::nullopt;
+  const std::vector<std::string> folders = foldersOf(folder, context);
+  NameHits names(setupFor(query, folders, context, keep));
+  if (!context.indexedNames(folders, names, stop) || stop.stop_requested()) return std::nullopt;
+  names.finish();
+  return answerOf(names);
 }
 
 }  // namespace lintrove

@@ -1,7 +1,10 @@
 #pragma once
 // The file search: a file-name pass and a content pass of the search tool,
-// merged into one list with no path twice.
+// merged into one ranked list with no path twice: every name hit, best first
+// (see rank_key.h), then the content hits whose names do not match.
+#include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -10,12 +13,17 @@
 
 #include "core/child_run.h"
 #include "core/log.h"
+#include "core/name_hits.h"
 #include "core/search_results.h"
+#include "core/use_times.h"
 
 namespace lintrove {
 
-// std::nullopt stands for "nothing matched" (JSON null); an empty list for a blank query.
-using SearchAnswer = std::optional<SearchResults>;
+// What a search found: how many hits in all, and the first ones in ranked order.
+struct SearchAnswer {
+  std::size_t count = 0;
+  SearchResults records;
+};
 
 struct SearchContext {
   std::string toolPath;                     // the search tool, as the platform located it
@@ -23,25 +31,36 @@ struct SearchContext {
   ChildRunner runChild;                     // starts the tool's passes
   // Where progress lines go; the debug log unless a test listens in.
   std::function<void(std::string_view)> log = [](std::string_view line) { lintrove::log(line); };
-  // Serves the file-name pass from an index of the tool's listing: appends,
-  // a NUL after each, the paths under `folders` whose lower-cased last element
-  // contains `loweredQuery`, and returns true; returns false, leaving `out`
-  // alone, when it cannot answer for exactly these folders now, and the tool
-  // lists the names instead. Unset: the tool always lists them.
-  std::function<bool(const std::vector<std::string>& folders, std::string_view loweredQuery,
-                     std::string& out)>
+  // When the user last used files; none known when null.
+  std::shared_ptr<const UseTimes> uses;
+  // Serves the file-name pass from an index of the tool's listing: offers
+  // `hits` every file under `folders` whose name may hold their query and
+  // returns true; returns false, leaving `hits` alone, when it cannot answer
+  // for exactly these folders now, and the tool lists the names instead.
+  // Unset: the tool always lists them.
+  std::function<bool(const std::vector<std::string>& folders, NameHits& hits, std::stop_token stop)>
       indexedNames;
 };
 
 // Called once the file-name hits are known, before the content pass has
-// ended, with the list as it stands: the name hits and nothing else.
-using NameHitsFound = std::function<void(const SearchResults& nameHits)>;
+// ended: their count and the first of them.
+using NameHitsFound = std::function<void(const SearchAnswer& nameHits)>;
 
 // Never fails: a tool that is missing or fails leaves that pass without hits.
-// Once `stop` is requested the running pass is ended and the answer dropped
+// The answer holds the first `keep` records (SIZE_MAX: every one). Once
+// `stop` is requested the running pass is ended and the answer dropped
 // (std::nullopt). A folder that is not a directory is never searched.
 // `nameHitsFound`, when set, hears of a non-empty set of name hits early.
-SearchAnswer Search(std::string_view query, std::string_view folder, const SearchContext& context,
-                    std::stop_token stop = {}, const NameHitsFound& nameHitsFound = {});
+std::optional<SearchAnswer> Search(std::string_view query, std::string_view folder,
+                                   const SearchContext& context, std::size_t keep,
+                                   std::stop_token stop = {},
+                                   const NameHitsFound& nameHitsFound = {});
+
+// The ranked file-name hits alone, from context.indexedNames, which starts no
+// child process: std::nullopt when it cannot answer now, or once `stop` is
+// requested.
+std::optional<SearchAnswer> SearchNames(std::string_view query, std::string_view folder,
+                                        const SearchContext& context, std::size_t keep,
+                                        std::stop_token stop = {});
 
 }  // namespace lintrove

@@ -165,7 +165,7 @@ std::size_t roughRecordSize(const SearchResult& result) {
 
 }  // namespace
 
-std::vector<std::string> encodeSearchAnswer(const SearchAnswer& answer, std::size_t maxPartBytes,
+std::vector<std::string> encodeSearchAnswer(const RecordList& answer, std::size_t maxPartBytes,
                                             JsonCharacters characters, RecordForm form) {
   if (!answer) return {"null"};
   return encodeSearchRecords(*answer, 0, answer->size(), maxPartBytes, characters, form);
@@ -217,8 +217,8 @@ std::string encodeSearchListHead(const SearchResults& results, std::size_t recor
   return head;
 }
 
-void writeSearchAnswer(const SearchAnswer& answer,
-                       const std::function<void(std::string_view)>& sink, std::size_t chunkBytes) {
+void writeSearchAnswer(const RecordList& answer, const std::function<void(std::string_view)>& sink,
+                       std::size_t chunkBytes) {
   if (!answer) return sink("null");
   if (answer->empty()) return sink("[]");
 

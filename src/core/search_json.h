@@ -3,13 +3,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "core/search.h"
+#include "core/search_results.h"
 
 namespace lintrove {
+
+// A list of records as the page receives it: null when nothing matched.
+using RecordList = std::optional<SearchResults>;
 
 // How characters beyond ASCII are written: as UTF-8, or as \u escapes (a
 // surrogate pair past U+FFFF) so that the whole text is ASCII. Both parse to
@@ -29,7 +33,7 @@ enum class RecordForm { Objects, ShortWherePossible };
 // are not valid UTF-8 become U+FFFD. A record whose absolute path is not valid
 // UTF-8 is always an object and has a fifth key, "uri": the path's file URI
 // (see file_uri.h), which keeps its exact bytes.
-std::vector<std::string> encodeSearchAnswer(const SearchAnswer& answer,
+std::vector<std::string> encodeSearchAnswer(const RecordList& answer,
                                             std::size_t maxPartBytes = SIZE_MAX,
                                             JsonCharacters characters = JsonCharacters::Utf8,
                                             RecordForm form = RecordForm::Objects);
@@ -51,8 +55,7 @@ std::string encodeSearchListHead(const SearchResults& results, std::size_t recor
 // The same text as encodeSearchAnswer(answer).front(), handed to `sink` in
 // pieces of about chunkBytes, so a writer never holds the whole text at once;
 // the one buffer stays small enough to stay in cache.
-void writeSearchAnswer(const SearchAnswer& answer,
-                       const std::function<void(std::string_view)>& sink,
+void writeSearchAnswer(const RecordList& answer, const std::function<void(std::string_view)>& sink,
                        std::size_t chunkBytes = 1 << 16);
 
 }  // namespace lintrove

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace lintrove {
@@ -31,6 +32,15 @@ struct EntryStamp {
 // The stamp of the entry at `path` (a link followed); std::nullopt when there
 // is nothing at `path`.
 std::optional<EntryStamp> stampOf(const std::string& path);
+
+// When the file at `path` (a link followed) was last modified, in seconds since
+// the epoch; std::nullopt when there is nothing at `path`.
+std::optional<std::int64_t> modifiedTimeOf(const std::string& path);
+
+// The same for each of `names` in `folder`, 0 where unknown: one folder opened
+// for many files.
+std::vector<std::int64_t> modifiedTimesIn(const std::string& folder,
+                                          const std::vector<std::string_view>& names);
 
 // Whether `path` is a folder, following a link.
 bool isFolder(const std::string& path);

@@ -9,6 +9,14 @@ namespace lintrove {
 // ($XDG_STATE_HOME, by default ~/.local/state).
 std::string debugLogPath();
 
+// The record of the files used from Lintrove: "lintrove/uses" in the user's
+// state folder.
+std::string useHistoryPath();
+
+// The desktop's list of recently used files: "recently-used.xbel" in the
+// user's data folder ($XDG_DATA_HOME, by default ~/.local/share).
+std::string recentlyUsedListPath();
+
 // The folder setting: "lintrove/dir.txt" in the user's settings folder
 // ($XDG_CONFIG_HOME, by default ~/.config).
 std::string folderSettingPath();

@@ -7,6 +7,8 @@
 //   stats      the index's counts as one JSON line
 //   rules      the arguments that apply the search's rules to a run of the
 //              search tool, as one JSON list
+//   names TEXT  the ranked name rows the panel shows as TEXT is typed, from the
+//              index as it stands: {"ms", "count", "paths"} (the first 50)
 //   search TEXT       a search of the folders with its names from the index
 //   search-tool TEXT  the same with the search tool's own file-name pass
 //   type index|tool stop|keep PAUSE TEXT
@@ -17,6 +19,8 @@
 // typing answers one line with "lastKeyToAnswer".
 // A list is "LIST <bytes>\n" and the paths, a NUL after each; "STALE\n" when
 // the index is not current within ten seconds. Log lines go to standard error.
+// Uses are read as the app reads them: its use history and the desktop's
+// recently used files.
 #include <unistd.h>
 
 #include <chrono>
@@ -33,14 +37,20 @@
 #include "core/search.h"
 #include "core/tool_rules.h"
 #include "core/unicode_text.h"
+#include "core/use_history.h"
 #include "platform/child_process.h"
 #include "platform/folder_watch.h"
 #include "platform/home.h"
 #include "platform/process_info.h"
+#include "platform/recent_files.h"
+#include "platform/user_files.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+
+// Records an answer holds, as the page asks for them.
+constexpr std::size_t kRecordsShown = 50;
 
 template <typename Read>
 void answerList(Read read) {
@@ -72,13 +82,13 @@ Timed timedSearch(const std::string& query, const lintrove::SearchContext& conte
                   std::stop_token stop = {}) {
   Timed timed;
   const auto start = std::chrono::steady_clock::now();
-  const lintrove::SearchAnswer answer =
-      lintrove::Search(query, "", context, stop, [&](const lintrove::SearchResults& hits) {
-        timed.names = msSince(start);
-        timed.nameHits = hits.size();
-      });
+  const auto answer = lintrove::Search(query, "", context, kRecordsShown, stop,
+                                       [&](const lintrove::SearchAnswer& hits) {
+                                         timed.names = msSince(start);
+                                         timed.nameHits = hits.count;
+                                       });
   timed.total = msSince(start);
-  timed.records = answer ? answer->size() : 0;
+  timed.records = answer ? answer->count : 0;
   return timed;
 }
 
@@ -135,15 +145,27 @@ int main(int argc, char** argv) {
   if (!whyNotFanotify.empty()) std::cerr << whyNotFanotify << std::endl;
   index.follow(folders);
 
+  const std::vector<lintrove::FileUse> recorded =
+      lintrove::UseHistory(lintrove::useHistoryPath()).uses();
+  const std::vector<lintrove::FileUse> recent =
+      lintrove::readRecentlyUsedList(lintrove::recentlyUsedListPath());
   lintrove::SearchContext toolSearch;
   toolSearch.toolPath = options.toolPath;
   toolSearch.defaultFolders = folders;
   toolSearch.runChild = lintrove::runChild;
   toolSearch.log = options.log;
+  toolSearch.uses =
+      std::make_shared<const lintrove::UseTimes>(lintrove::UseTimes{&recorded, &recent});
   lintrove::SearchContext indexedSearch = toolSearch;
-  indexedSearch.indexedNames = [&](const std::vector<std::string>& asked, std::string_view query,
-                                   std::string& out) {
-    return index.findNames(asked, query, 300ms, out);
+  indexedSearch.indexedNames = [&](const std::vector<std::string>& asked, lintrove::NameHits& hits,
+                                   std::stop_token stop) {
+    return index.rankNames(asked, hits, 300ms, stop);
+  };
+
+  lintrove::SearchContext asTyped = indexedSearch;
+  asTyped.indexedNames = [&](const std::vector<std::string>& asked, lintrove::NameHits& hits,
+                             std::stop_token stop) {
+    return index.rankNames(asked, hits, std::nullopt, stop);
   };
 
   std::string line;
@@ -154,6 +176,19 @@ int main(int argc, char** argv) {
       std::string query;
       lintrove::toLowerInto(line.substr(5), query);
       answerList([&](std::string& out) { return index.findNames(folders, query, 2s, out); });
+    } else if (line.starts_with("names ")) {
+      const auto start = std::chrono::steady_clock::now();
+      const auto rows = lintrove::SearchNames(line.substr(6), "", asTyped, kRecordsShown);
+      const double ms = msSince(start);
+      nlohmann::json paths = nlohmann::json::array();
+      if (rows) {
+        for (const lintrove::SearchResult& row : rows->records) paths.push_back(row.Path);
+      }
+      std::cout << nlohmann::json{{"ms", ms},
+                                  {"count", rows ? nlohmann::json(rows->count) : nlohmann::json()},
+                                  {"paths", paths}}
+                       .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
+                << std::endl;
     } else if (line.starts_with("search ") || line.starts_with("search-tool ")) {
       const bool tool = line.starts_with("search-tool ");
       const Timed timed =

@@ -40,7 +40,7 @@ void writeLine(const std::string& line) {
 
 void report(const std::string& line) { writeLine("probe: " + line); }
 
-lintrove::SearchAnswer syntheticRecords(const std::string& countText) {
+lintrove::RecordList syntheticRecords(const std::string& countText) {
   lintrove::SearchResults records;
   const long count = std::strtol(countText.c_str(), nullptr, 10);
   records.reserve(count);

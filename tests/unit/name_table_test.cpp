@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <optional>
 #include <random>
 #include <set>
 
@@ -25,9 +27,9 @@ std::set<std::string> pathsIn(const std::string& listing) {
 std::set<std::string> matches(const NameTable& table, std::string_view query) {
   std::string lowered;
   toLowerInto(query, lowered);
-  std::string out;
-  table.appendMatches(lowered, out);
-  return pathsIn(out);
+  std::set<std::string> paths;
+  table.forEachMatch(lowered, {}, [&](const TableHit& hit) { paths.emplace(hit.path()); });
+  return paths;
 }
 
 std::set<std::string> all(const NameTable& table) {
@@ -132,6 +134,49 @@ TEST(NameTable, ScansAndChangesAgreeWithAPlainList) {
       ASSERT_EQ(matches(table, query), expected) << "round " << round << ", query " << query;
     }
   }
+}
+
+// What a scan hands on besides the path: the depth below the root, and the
+// time of last modification, kept through every change of the folder's files.
+TEST(NameTable, HitsCarryTheirDepthAndModificationTime) {
+  NameTable table;
+  const FolderId root = table.addRoot("/r/");
+  const FolderId sub = table.addFolder(table.addFolder(root, "a"), "b");
+  table.addFile(root, "top.txt", 1000);
+  table.addFile(sub, "deep.txt");
+  table.addFile(sub, "kept.txt", 2000);
+  const auto facts = [&] {
+    std::map<std::string, std::pair<std::size_t, std::optional<std::int64_t>>> found;
+    table.forEachMatch(".txt", {}, [&](const TableHit& hit) {
+      found[std::string(hit.path())] = {hit.depth, hit.modified};
+    });
+    return found;
+  };
+  using Facts = std::map<std::string, std::pair<std::size_t, std::optional<std::int64_t>>>;
+  EXPECT_EQ(facts(), (Facts{{"/r/top.txt", {0, 1000}},
+                            {"/r/a/b/deep.txt", {2, std::nullopt}},
+                            {"/r/a/b/kept.txt", {2, 2000}}}));
+
+  table.setFiles(sub, {"kept.txt", "new.txt"}, {3000, 4000});
+  table.setModified(root, "top.txt", 5000);
+  EXPECT_EQ(facts(), (Facts{{"/r/top.txt", {0, 5000}},
+                            {"/r/a/b/kept.txt", {2, 3000}},
+                            {"/r/a/b/new.txt", {2, 4000}}}));
+  // A listing without times leaves the times known alone.
+  table.setFiles(sub, {"kept.txt", "new.txt"});
+  EXPECT_EQ(facts().at("/r/a/b/kept.txt").second, 3000);
+}
+
+TEST(NameTable, AScanStopsWhenAsked) {
+  NameTable table;
+  const FolderId root = table.addRoot("/r");
+  for (int i = 0; i < 100000; ++i) table.addFile(root, "file-" + std::to_string(i));
+  std::stop_source stop;
+  std::size_t seen = 0;
+  table.forEachMatch("file", stop.get_token(), [&](const TableHit&) {
+    if (++seen == 10) stop.request_stop();
+  });
+  EXPECT_LT(seen, 100000u);
 }
 
 TEST(NameTable, TakesFewerThan64BytesAFileWithItsName) {

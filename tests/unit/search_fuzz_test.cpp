@@ -151,17 +151,18 @@ TEST(SearchFuzz, AgreesWithTheToolsOwnOutput) {
     SCOPED_TRACE("seed " + std::to_string(kSeed) + ", round " + std::to_string(round) +
                  ", query \"" + query + "\"");
     const Expected expected = askTheToolItself(LINTROVE_RG_PATH, folder, query);
-    const SearchAnswer answer = Search(query, folder, context);
+    const auto answer = Search(query, folder, context, SIZE_MAX);
+    ASSERT_TRUE(answer.has_value());
     const std::size_t total = expected.nameHits.size() + expected.contentHits.size();
-    ASSERT_EQ(answer.has_value() ? answer->size() : 0u, total);
-    if (!answer) continue;
+    ASSERT_EQ(answer->count, total);
+    ASSERT_EQ(answer->records.size(), total);
 
     // Name hits first, then the content hits of files not listed already; the
     // tool's own order varies from run to run, so each part is compared as a set.
     std::set<std::string> nameHits;
     std::map<std::string, std::string> contentHits;
-    for (std::size_t i = 0; i < answer->size(); ++i) {
-      const SearchResult& record = (*answer)[i];
+    for (std::size_t i = 0; i < answer->records.size(); ++i) {
+      const SearchResult& record = answer->records[i];
       EXPECT_EQ(std::string(record.Dir) + "/" + std::string(record.Name), record.Path);
       if (i < expected.nameHits.size()) {
         EXPECT_EQ(record.Snippet, "");
@@ -174,10 +175,13 @@ TEST(SearchFuzz, AgreesWithTheToolsOwnOutput) {
     EXPECT_EQ(contentHits, expected.contentHits);
 
     // What the page receives leads back to the very same files.
-    const auto records = nlohmann::json::parse(encodeSearchAnswer(answer).front());
+    const auto records =
+        nlohmann::json::parse(encodeSearchRecords(answer->records, 0, total, SIZE_MAX,
+                                                  JsonCharacters::Utf8, RecordForm::Objects)
+                                  .front());
     for (std::size_t i = 0; i < records.size(); ++i) {
       const std::string exact = records[i].value("uri", records[i]["path"].get<std::string>());
-      EXPECT_EQ(pathFromPage(exact), (*answer)[i].Path);
+      EXPECT_EQ(pathFromPage(exact), answer->records[i].Path);
     }
   }
 }

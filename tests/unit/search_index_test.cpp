@@ -19,12 +19,14 @@ namespace {
 using namespace std::chrono_literals;
 using testing::ScratchDir;
 
-using Records = std::set<std::pair<std::string, std::string>>;  // path, snippet
+using Records = std::vector<std::pair<std::string, std::string>>;  // path, snippet, ranked
 
-Records recordsOf(const SearchAnswer& answer) {
+Records recordsOf(const std::optional<SearchAnswer>& answer) {
   Records records;
   if (answer) {
-    for (const SearchResult& result : *answer) records.emplace(result.Path, result.Snippet);
+    for (const SearchResult& result : answer->records)
+      records.emplace_back(result.Path, result.Snippet);
+    EXPECT_EQ(records.size(), answer->count);
   }
   return records;
 }
@@ -66,8 +68,10 @@ TEST(SearchFromTheIndex, GivesTheToolsRecordsForEveryKindOfName) {
   plain.runChild = runChild;
   plain.log = [&lines](std::string_view line) { lines.emplace_back(line); };
   SearchContext indexed = plain;
-  indexed.indexedNames = [&](const std::vector<std::string>& asked, std::string_view query,
-                             std::string& out) { return index.findNames(asked, query, 2s, out); };
+  indexed.indexedNames = [&](const std::vector<std::string>& asked, NameHits& hits,
+                             std::stop_token stop) {
+    return index.rankNames(asked, hits, 2s, stop);
+  };
   // Built within a few seconds.
   std::string all;
   for (int tries = 0; tries < 250 && !index.listAll(folders, 2s, all); ++tries) {
@@ -79,14 +83,15 @@ TEST(SearchFromTheIndex, GivesTheToolsRecordsForEveryKindOfName) {
                             "strasse", "i\xcc\x87stanbul", "\xc4\xb0stanbul", "\xc7\x86un",
                             "caf\xe9", "caf", "o\nl", "es c", ".txt", "inner", "e", "zzz"}) {
     lines.clear();
-    const Records fromIndex = recordsOf(Search(query, folders[0], indexed));
+    const Records fromIndex = recordsOf(Search(query, folders[0], indexed, SIZE_MAX));
     ASSERT_NE(std::find_if(lines.begin(), lines.end(),
                            [](const std::string& line) {
                              return line.starts_with(logPrefix(kNamesFromIndex));
                            }),
               lines.end())
         << query;
-    EXPECT_EQ(fromIndex, recordsOf(Search(query, folders[0], plain))) << query;
+    // The same records in the same order: the index ranks as the listing does.
+    EXPECT_EQ(fromIndex, recordsOf(Search(query, folders[0], plain, SIZE_MAX))) << query;
   }
 }
 

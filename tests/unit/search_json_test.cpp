@@ -16,7 +16,7 @@ using nlohmann::ordered_json;
 TEST(SearchJson, BlankNothingAndRecords) {
   EXPECT_EQ(encodeSearchAnswer(SearchResults{}), std::vector<std::string>{"[]"});
   EXPECT_EQ(encodeSearchAnswer(std::nullopt), std::vector<std::string>{"null"});
-  const SearchAnswer answer = SearchResults{
+  const RecordList answer = SearchResults{
       {"/h/Documents/a.txt", "a.txt", "/h/Documents", ""},
       {"/h/b \"q\".md", "b \"q\".md", "/h", "key:\tvalue \\ end"},
   };
@@ -30,7 +30,7 @@ TEST(SearchJson, BlankNothingAndRecords) {
 TEST(SearchJson, EscapesControlsAndReplacesInvalidUtf8) {
   using namespace std::string_literals;
   const std::string snippet = "caf\xc3\xa9 \xe6\x97\xa5 \xf0\x9f\x98\x80 \x01\x1f\x7f\0 \r\n"s;
-  const SearchAnswer answer = SearchResults{
+  const RecordList answer = SearchResults{
       {"/h/caf\xe9.txt", "caf\xe9.txt", "/h", snippet},
       {"/h/\xed\xa0\x80\xc3", "\xed\xa0\x80\xc3", "/h", ""},
   };
@@ -46,7 +46,7 @@ TEST(SearchJson, EscapesControlsAndReplacesInvalidUtf8) {
 // those past U+FFFF (a surrogate pair) and the replacement for invalid bytes.
 TEST(SearchJson, AsciiTextCarriesTheSameValues) {
   using namespace std::string_literals;
-  const SearchAnswer answer = SearchResults{
+  const RecordList answer = SearchResults{
       {"/h/caf\xc3\xa9 \xe6\x97\xa5.txt", "caf\xc3\xa9 \xe6\x97\xa5.txt", "/h",
        "\xf0\x9f\x98\x80 \x01"},
       {"/h/\xed\xa0\x80\xc3", "\xed\xa0\x80\xc3", "/h", "\xef\xbf\xbf end"},
@@ -64,7 +64,7 @@ TEST(SearchJson, AsciiTextCarriesTheSameValues) {
 // must give the very object the long form carries, and records it would
 // rebuild wrongly must stay long.
 TEST(SearchJson, ShortRecordsRebuildToTheLongForm) {
-  const SearchAnswer answer = SearchResults{
+  const RecordList answer = SearchResults{
       {"/h/Documents/a.txt", "a.txt", "/h/Documents", "a line"},
       {"/a.txt", "a.txt", "/", ""},                             // dir is not the cut
       {"/h//x/b.txt", "b.txt", "/h/x", ""},                     // dir was cleaned
@@ -95,7 +95,7 @@ TEST(SearchJson, ShortRecordsRebuildToTheLongForm) {
 // Two names that differ only in bytes that are not UTF-8 look the same on the
 // page; each record's "uri" still names its own file, in every form.
 TEST(SearchJson, PathsThatAreNotUtf8TravelAsUrisToo) {
-  const SearchAnswer answer = SearchResults{
+  const RecordList answer = SearchResults{
       {"/h/dup\xfe.txt", "dup\xfe.txt", "/h", ""},
       {"/h/dup\xff.txt", "dup\xff.txt", "/h", "a line"},
       {"/h/plain #1.txt", "plain #1.txt", "/h", ""},
@@ -135,8 +135,8 @@ TEST(SearchJson, EveryByteThatNeedsCareIsSeenAtEveryOffset) {
   }
 }
 
-SearchAnswer fiveHundredRecords() {
-  SearchAnswer records = SearchResults{};
+RecordList fiveHundredRecords() {
+  RecordList records = SearchResults{};
   for (int i = 0; i < 500; ++i) {
     const std::string name = "file" + std::to_string(i) + ".txt";
     // Record 250 is larger than a part on its own.
@@ -158,7 +158,7 @@ ordered_json concatenated(const std::vector<std::string>& parts) {
 }
 
 TEST(SearchJson, SplitsLargeListsIntoArraysThatConcatenateToTheWhole) {
-  const SearchAnswer records = fiveHundredRecords();
+  const RecordList records = fiveHundredRecords();
   const std::string whole = encodeSearchAnswer(records).front();
   for (const std::size_t limit : {std::size_t{1}, std::size_t{300}, std::size_t{4096}}) {
     const std::vector<std::string> parts = encodeSearchAnswer(records, limit);
@@ -183,7 +183,7 @@ TEST(SearchJson, SplitsLargeListsIntoArraysThatConcatenateToTheWhole) {
 }
 
 TEST(SearchJson, AListCutAnywhereEncodesToItsHeadAndItsRest) {
-  const SearchAnswer records = fiveHundredRecords();
+  const RecordList records = fiveHundredRecords();
   const ordered_json whole = ordered_json::parse(encodeSearchAnswer(records).front());
   const auto slice = [&](std::size_t from, std::size_t to) {
     return ordered_json(whole.begin() + static_cast<std::ptrdiff_t>(from),
@@ -214,7 +214,7 @@ TEST(SearchJson, AListCutAnywhereEncodesToItsHeadAndItsRest) {
 TEST(SearchJson, SmallAnswersStayInOnePart) {
   EXPECT_EQ(encodeSearchAnswer(std::nullopt, 1), std::vector<std::string>{"null"});
   EXPECT_EQ(encodeSearchAnswer(SearchResults{}, 1), std::vector<std::string>{"[]"});
-  const SearchAnswer one = SearchResults{{"a", "a", ".", ""}};
+  const RecordList one = SearchResults{{"a", "a", ".", ""}};
   EXPECT_EQ(encodeSearchAnswer(one, 1000), encodeSearchAnswer(one));
 
   std::string streamed;

@@ -38,6 +38,11 @@ std::map<std::string, std::string> snippetsByPath(const SearchResults& results) 
   return byPath;
 }
 
+// An answer that was not stopped and holds no hit.
+bool foundNothing(const std::optional<SearchAnswer>& answer) {
+  return answer && answer->count == 0 && answer->records.empty();
+}
+
 bool containsLine(const std::vector<std::string>& lines, std::string_view wanted) {
   return std::find(lines.begin(), lines.end(), wanted) != lines.end();
 }
@@ -75,8 +80,8 @@ class SearchWithRealTool : public ::testing::Test {
     }
   }
 
-  SearchAnswer search(std::string_view query) {
-    return Search(query, folder, contextWithRealTool(&logLines));
+  std::optional<SearchAnswer> search(std::string_view query) {
+    return Search(query, folder, contextWithRealTool(&logLines), SIZE_MAX);
   }
 
   ScratchDir tree;
@@ -85,9 +90,9 @@ class SearchWithRealTool : public ::testing::Test {
 };
 
 TEST_F(SearchWithRealTool, NameHitsThenContentHitsWithNoPathTwice) {
-  const SearchAnswer answer = search("CoNfig");
+  const auto answer = search("CoNfig");
   ASSERT_TRUE(answer.has_value());
-  const SearchResults& results = *answer;
+  const SearchResults& results = answer->records;
 
   const std::map<std::string, std::string> expected = {
       {folder + "/config.txt", ""},
@@ -112,32 +117,32 @@ TEST_F(SearchWithRealTool, NameHitsThenContentHitsWithNoPathTwice) {
 }
 
 TEST_F(SearchWithRealTool, NamePassTakesTheQueryAsTextContentPassAsPattern) {
-  const SearchAnswer dotted = search("a.b");
+  const auto dotted = search("a.b");
   ASSERT_TRUE(dotted.has_value());
-  EXPECT_EQ(snippetsByPath(*dotted),
+  EXPECT_EQ(snippetsByPath(dotted->records),
             (std::map<std::string, std::string>{
                 {folder + "/a.b.txt", ""}, {folder + "/axb-content.txt", "we have axb here"}}));
 
-  const SearchAnswer paren = search("(");
+  const auto paren = search("(");
   ASSERT_TRUE(paren.has_value());
-  EXPECT_EQ(snippetsByPath(*paren),
+  EXPECT_EQ(snippetsByPath(paren->records),
             (std::map<std::string, std::string>{{folder + "/report (draft).txt", ""}}));
   EXPECT_TRUE(containsLine(logLines, logLine(kContentsRead, {"exit status 2", "0"})));
 
-  const SearchAnswer dash = search("-v");
+  const auto dash = search("-v");
   ASSERT_TRUE(dash.has_value());
-  EXPECT_EQ(snippetsByPath(*dash),
+  EXPECT_EQ(snippetsByPath(dash->records),
             (std::map<std::string, std::string>{{folder + "/dash.txt", "use -v to see"}}));
 }
 
 TEST_F(SearchWithRealTool, PathWithColonsStaysWhole) {
-  const SearchAnswer answer = search("marker");
+  const auto answer = search("marker");
   ASSERT_TRUE(answer.has_value());
-  ASSERT_EQ(answer->size(), 1u);
-  EXPECT_EQ(answer->front().Path, folder + "/a:1:b.txt");
-  EXPECT_EQ(answer->front().Name, "a:1:b.txt");
-  EXPECT_EQ(answer->front().Dir, folder);
-  EXPECT_EQ(answer->front().Snippet, "colon: marker here");
+  ASSERT_EQ(answer->count, 1u);
+  EXPECT_EQ(answer->records.front().Path, folder + "/a:1:b.txt");
+  EXPECT_EQ(answer->records.front().Name, "a:1:b.txt");
+  EXPECT_EQ(answer->records.front().Dir, folder);
+  EXPECT_EQ(answer->records.front().Snippet, "colon: marker here");
 }
 
 // A line feed in a name is part of the path: no record is cut in two, and no
@@ -146,7 +151,7 @@ TEST_F(SearchWithRealTool, NamesWithLineFeedsStayWhole) {
   tree.write("two\nconfig lines.txt", "plain\n");
   tree.write("sub\nconfig/inner.txt", "has config\n");
   tree.write("x\ny.txt", "the config here\n");
-  const SearchAnswer answer = search("config");
+  const auto answer = search("config");
   ASSERT_TRUE(answer.has_value());
   std::map<std::string, std::string> expected = {
       {folder + "/config.txt", ""},
@@ -158,28 +163,27 @@ TEST_F(SearchWithRealTool, NamesWithLineFeedsStayWhole) {
       {folder + "/sub\nconfig/inner.txt", "has config"},
       {folder + "/x\ny.txt", "the config here"},
   };
-  EXPECT_EQ(snippetsByPath(*answer), expected);
-  EXPECT_EQ(answer->size(), expected.size());
-  for (const SearchResult& result : *answer) {
+  EXPECT_EQ(snippetsByPath(answer->records), expected);
+  EXPECT_EQ(answer->count, expected.size());
+  for (const SearchResult& result : answer->records) {
     EXPECT_EQ(std::string(result.Dir) + "/" + std::string(result.Name), result.Path);
   }
 }
 
-TEST_F(SearchWithRealTool, NothingMatchedIsNullAndBlankIsEmpty) {
-  EXPECT_EQ(search("zzqx"), std::nullopt);
+TEST_F(SearchWithRealTool, NothingMatchedAndBlankFindNothing) {
+  EXPECT_TRUE(foundNothing(search("zzqx")));
   EXPECT_EQ(logLines.back(), logLine(kSearchDone, {"0"}));
 
   logLines.clear();
-  const SearchAnswer blank = search(" \t\xe3\x80\x80 ");
-  ASSERT_TRUE(blank.has_value());
-  EXPECT_TRUE(blank->empty());
+  const auto blank = search(" \t\xe3\x80\x80 ");
+  EXPECT_TRUE(foundNothing(blank));
   EXPECT_EQ(logLines, std::vector<std::string>{logLine(kSearchCalled, {R"(" \t\u3000 ")"})});
 }
 
 TEST_F(SearchWithRealTool, MissingFolderFindsNothingAndLogsTheToolsComplaint) {
   std::vector<std::string> lines;
   const std::string missing = folder + "/no-such-folder";
-  EXPECT_EQ(Search("config", missing, contextWithRealTool(&lines)), std::nullopt);
+  EXPECT_TRUE(foundNothing(Search("config", missing, contextWithRealTool(&lines), SIZE_MAX)));
   ASSERT_GE(lines.size(), 5u);
   EXPECT_EQ(lines[1], logLine(kSearchCalledIn, {"\"config\"", "\"" + missing + "\""}));
   EXPECT_EQ(lines[2], logLine(kNamesListed, {"exit status 2", "0"}));
@@ -201,8 +205,8 @@ TEST_F(SearchWithRealTool, HostileQueriesGiveANormalAnswer) {
   };
   for (const auto& [query, hits] : cases) {
     logLines.clear();
-    const SearchAnswer answer = search(query);
-    EXPECT_EQ(answer ? answer->size() : 0u, hits) << query.substr(0, 20);
+    const auto answer = search(query);
+    EXPECT_EQ(answer ? answer->count : 0u, hits) << query.substr(0, 20);
     EXPECT_EQ(logLines.back(), logLine(kSearchDone, {std::to_string(hits)}));
   }
 }
@@ -214,16 +218,19 @@ TEST(SearchPaths, OddBytesAndWhiteSpaceInPathsSurviveToJson) {
   dir.write(" /caf\xe9 config.txt", "nothing\n");
   dir.write(" /data.txt", "\tcontent \xff\xfe config  \n");
   std::vector<std::string> lines;
-  const SearchAnswer answer = Search("config", " ", contextWithRealTool(&lines));
+  const auto answer = Search("config", " ", contextWithRealTool(&lines), SIZE_MAX);
   ASSERT_TRUE(answer.has_value());
-  ASSERT_EQ(answer->size(), 2u);
-  EXPECT_EQ(answer->at(0).Path, " /caf\xe9 config.txt");
-  EXPECT_EQ(answer->at(0).Name, "caf\xe9 config.txt");
-  EXPECT_EQ(answer->at(0).Dir, " ");
-  EXPECT_EQ(answer->at(1).Path, " /data.txt");
-  EXPECT_EQ(answer->at(1).Snippet, "content \xff\xfe config");
+  ASSERT_EQ(answer->count, 2u);
+  EXPECT_EQ(answer->records.at(0).Path, " /caf\xe9 config.txt");
+  EXPECT_EQ(answer->records.at(0).Name, "caf\xe9 config.txt");
+  EXPECT_EQ(answer->records.at(0).Dir, " ");
+  EXPECT_EQ(answer->records.at(1).Path, " /data.txt");
+  EXPECT_EQ(answer->records.at(1).Snippet, "content \xff\xfe config");
 
-  const nlohmann::json parsed = nlohmann::json::parse(encodeSearchAnswer(answer).front());
+  const nlohmann::json parsed =
+      nlohmann::json::parse(encodeSearchRecords(answer->records, 0, 2, SIZE_MAX,
+                                                JsonCharacters::Utf8, RecordForm::Objects)
+                                .front());
   EXPECT_EQ(parsed[0]["name"], "caf\xef\xbf\xbd config.txt");
   EXPECT_EQ(parsed[1]["snippet"], "content \xef\xbf\xbd\xef\xbf\xbd config");
 }
@@ -255,8 +262,7 @@ class SearchWithFakeTool : public ::testing::Test {
 };
 
 TEST_F(SearchWithFakeTool, StartsTheToolWithTheExactArgumentsAndEmptyInput) {
-  const SearchAnswer answer = Search("-Query", "", context);
-  EXPECT_EQ(answer, std::nullopt);
+  EXPECT_TRUE(foundNothing(Search("-Query", "", context, SIZE_MAX)));
   EXPECT_EQ(
       recorded("names.args"),
       "--files\n--glob\n!**/node_modules\n--null\n--\n/h/Desktop\n/h/Documents\n/h/Downloads\n");
@@ -286,18 +292,18 @@ TEST_F(SearchWithFakeTool, DiagnosticsNeverBecomeHits) {
   play("content.err", "rg: /h/x:1: config error\n");
   play("content.status", "2");
 
-  const SearchAnswer answer = Search("config", "/h", context);
+  const auto answer = Search("config", "/h", context, SIZE_MAX);
   ASSERT_TRUE(answer.has_value());
-  ASSERT_EQ(answer->size(), 2u);
-  EXPECT_EQ(answer->at(0).Path, "/h/config.txt");
-  EXPECT_EQ(answer->at(0).Snippet, "");
-  EXPECT_EQ(answer->at(1).Path, "/h/other.txt");
-  EXPECT_EQ(answer->at(1).Snippet, "the config: here");
+  ASSERT_EQ(answer->count, 2u);
+  EXPECT_EQ(answer->records.at(0).Path, "/h/config.txt");
+  EXPECT_EQ(answer->records.at(0).Snippet, "");
+  EXPECT_EQ(answer->records.at(1).Path, "/h/other.txt");
+  EXPECT_EQ(answer->records.at(1).Snippet, "the config: here");
 
   EXPECT_TRUE(containsLine(logLines, logLine(kNamesListed, {"exit status 2", "27"})));
   EXPECT_TRUE(containsLine(
       logLines,
-      logLine(kNamesComplaint, {"rg: /h/config-denied: Permission denied (os error 13)\n"})));
+      logLine(kNamesComplaint, {"rg: /h/config-denied: Permission denied (os error 13)"})));
   EXPECT_TRUE(containsLine(logLines, logLine(kContentsRead, {"exit status 2", "32"})));
 }
 
@@ -307,9 +313,9 @@ TEST_F(SearchWithFakeTool, FailedNamePassLogsClippedDiagnosticsOnly) {
   play("names.out", "/h/listed-config.txt\0"s);
   play("names.err", std::string(10000, 'e'));
   play("names.status", "2");
-  const SearchAnswer answer = Search("config", "/h", context);
+  const auto answer = Search("config", "/h", context, SIZE_MAX);
   ASSERT_TRUE(answer.has_value());
-  EXPECT_EQ(answer->front().Path, "/h/listed-config.txt");
+  EXPECT_EQ(answer->records.front().Path, "/h/listed-config.txt");
   EXPECT_TRUE(containsLine(
       logLines, logLine(kNamesComplaint, {std::string(4096, 'e') + "... (10000 bytes)"})));
 }
@@ -320,17 +326,17 @@ TEST_F(SearchWithFakeTool, FindsTheFirstMatchingLineOncePerFile) {
   play("content.out", "/h/config.txt\0"s + "1:config\n" +  //
                           "/h/b.txt\0"s + "2:  config one\n" + "/h/b.txt\0"s + "9:config two\n" +
                           "garbage line\n" + "/h/nonumber.txt\0"s + "\n");
-  const SearchAnswer answer = Search("config", "/h", context);
+  const auto answer = Search("config", "/h", context, SIZE_MAX);
   ASSERT_TRUE(answer.has_value());
-  ASSERT_EQ(answer->size(), 2u);
-  EXPECT_EQ(answer->at(0).Snippet, "");
-  EXPECT_EQ(answer->at(1).Path, "/h/b.txt");
-  EXPECT_EQ(answer->at(1).Snippet, "config one");
+  ASSERT_EQ(answer->count, 2u);
+  EXPECT_EQ(answer->records.at(0).Snippet, "");
+  EXPECT_EQ(answer->records.at(1).Path, "/h/b.txt");
+  EXPECT_EQ(answer->records.at(1).Snippet, "config one");
 }
 
 TEST_F(SearchWithFakeTool, ToolThatCannotStartLeavesAnEmptyAnswer) {
   context.toolPath = (app.path() / "elsewhere/rg").string();
-  EXPECT_EQ(Search("config", "/h", context), std::nullopt);
+  EXPECT_TRUE(foundNothing(Search("config", "/h", context, SIZE_MAX)));
   const std::string complaint = "spawn " + context.toolPath + ": No such file or directory";
   EXPECT_TRUE(containsLine(logLines, logLine(kNamesListed, {complaint, "0"})));
   EXPECT_TRUE(containsLine(logLines, logLine(kContentsRead, {complaint, "0"})));
@@ -344,7 +350,7 @@ TEST_F(SearchWithFakeTool, StopEndsTheRunningPassAndDropsTheAnswer) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     stop.request_stop();
   });
-  EXPECT_EQ(Search("config", "/h", context, stop.get_token()), std::nullopt);
+  EXPECT_EQ(Search("config", "/h", context, SIZE_MAX, stop.get_token()), std::nullopt);
   stopper.join();
   EXPECT_TRUE(containsLine(logLines, logLine(kNamesListed, {"stopped", "0"})));
   EXPECT_EQ(logLines.back(), logLine(kSearchStopped, {"\"config\""}));
@@ -357,14 +363,14 @@ TEST_F(SearchWithFakeTool, FolderThatIsNoDirectoryIsNeverSearched) {
   for (const std::string& folder :
        std::vector<std::string>{app / "fifo", "/dev/zero", app / "file.txt"}) {
     logLines.clear();
-    EXPECT_EQ(Search("config", folder, context), std::nullopt) << folder;
+    EXPECT_TRUE(foundNothing(Search("config", folder, context, SIZE_MAX))) << folder;
     EXPECT_TRUE(containsLine(logLines, logLine(kSearchFolderNotDirectory, {"\"" + folder + "\""})));
     EXPECT_EQ(logLines.back(), logLine(kSearchDone, {"0"}));
     EXPECT_FALSE(fs::exists(toolDir() / "names.args")) << folder;
   }
   // Among the default folders it is left out, and the others are searched.
   context.defaultFolders = {app / "fifo", "/h/Documents"};
-  Search("config", "", context);
+  Search("config", "", context, SIZE_MAX);
   EXPECT_EQ(recorded("names.args"),
             "--files\n--glob\n!**/node_modules\n--null\n--\n/h/Documents\n");
 }
@@ -380,10 +386,12 @@ TEST_F(SearchWithFakeTool, NamePassComesFromTheIndexOnlyWhenItAnswers) {
     std::vector<std::string> paths;  // in order
     std::string namePassLine;
   };
+  // Found by content only, a name that holds the query comes after the name
+  // hits, ranked with the other content hits (here the shorter name first).
   const std::vector<Case> cases = {
-      {true, {"/h/indexed-config.txt", "/h/b.txt"}, logLine(kNamesFromIndex, {"22"})},
+      {true, {"/h/indexed-config.txt", "/h/b.txt"}, logLine(kNamesFromIndex, {"1"})},
       {false,
-       {"/h/listed-config.txt", "/h/indexed-config.txt", "/h/b.txt"},
+       {"/h/listed-config.txt", "/h/b.txt", "/h/indexed-config.txt"},
        logLine(kNamesListed, {"<nil>", "34"})},
   };
   for (const Case& c : cases) {
@@ -391,19 +399,24 @@ TEST_F(SearchWithFakeTool, NamePassComesFromTheIndexOnlyWhenItAnswers) {
     logLines.clear();
     std::vector<std::string> askedFolders;
     std::string askedQuery;
-    context.indexedNames = [&](const std::vector<std::string>& folders,
-                               std::string_view loweredQuery, std::string& out) {
+    context.indexedNames = [&](const std::vector<std::string>& folders, NameHits& hits,
+                               std::stop_token) {
       askedFolders = folders;
-      askedQuery = loweredQuery;
-      if (c.indexAnswers) out += "/h/indexed-config.txt\0"s;
+      askedQuery = hits.loweredQuery();
+      if (c.indexAnswers) {
+        hits.offer(
+            "indexed-config.txt", "indexed-config.txt", 0, folderKeyOf("/h"),
+            [] { return std::string_view("/h/indexed-config.txt"); },
+            [] { return std::optional<std::int64_t>(); });
+      }
       return c.indexAnswers;
     };
-    const SearchAnswer answer = Search("ConFig", "", context);
+    const auto answer = Search("ConFig", "", context, SIZE_MAX);
     ASSERT_TRUE(answer.has_value());
     std::vector<std::string> paths;
-    for (const SearchResult& result : *answer) paths.emplace_back(result.Path);
+    for (const SearchResult& result : answer->records) paths.emplace_back(result.Path);
     EXPECT_EQ(paths, c.paths) << c.indexAnswers;
-    EXPECT_EQ(answer->front().Snippet, "") << "a name hit stays a name hit";
+    EXPECT_EQ(answer->records.front().Snippet, "") << "a name hit stays a name hit";
     EXPECT_EQ(askedFolders, context.defaultFolders);
     EXPECT_EQ(askedQuery, "config");
     EXPECT_EQ(fs::exists(toolDir() / "names.args"), !c.indexAnswers);
@@ -420,23 +433,27 @@ TEST_F(SearchWithFakeTool, NameHitsAreHeardOfBeforeTheContentPassEnds) {
   play("content.hang", "");
   std::stop_source stop;
   std::vector<std::string> heard;
-  const SearchAnswer answer =
-      Search("config", "/h", context, stop.get_token(), [&](const SearchResults& nameHits) {
-        for (const SearchResult& hit : nameHits) heard.emplace_back(hit.Path);
-        stop.request_stop();
-      });
+  std::size_t heardCount = 0;
+  const auto answer = Search("config", "/h", context, SIZE_MAX, stop.get_token(),
+                             [&](const SearchAnswer& nameHits) {
+                               for (const SearchResult& hit : nameHits.records)
+                                 heard.emplace_back(hit.Path);
+                               heardCount = nameHits.count;
+                               stop.request_stop();
+                             });
   EXPECT_EQ(answer, std::nullopt);
   EXPECT_EQ(heard, (std::vector<std::string>{"/h/a-config.txt", "/h/b-config.txt"}));
+  EXPECT_EQ(heardCount, 2u);
   EXPECT_EQ(logLines.back(), logLine(kSearchStopped, {"\"config\""}));
 
   // No name hit: nothing to hear of; the answer is the content pass's.
   fs::remove(toolDir() / "content.hang");
   play("content.out", "/h/other.txt\0"s + "1:zz\n");
   bool called = false;
-  const SearchAnswer other =
-      Search("zz", "/h", context, {}, [&](const SearchResults&) { called = true; });
+  const auto other =
+      Search("zz", "/h", context, SIZE_MAX, {}, [&](const SearchAnswer&) { called = true; });
   ASSERT_TRUE(other.has_value());
-  EXPECT_EQ(other->size(), 1u);
+  EXPECT_EQ(other->count, 1u);
   EXPECT_FALSE(called);
 }
 

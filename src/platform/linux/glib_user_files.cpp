@@ -24,6 +24,14 @@ std::string debugLogPath() {
       {userFolder(g_get_user_state_dir(), ".local/state"), kProgramFolder, "debug.log"});
 }
 
+std::string useHistoryPath() {
+  return joinPath({userFolder(g_get_user_state_dir(), ".local/state"), kProgramFolder, "uses"});
+}
+
+std::string recentlyUsedListPath() {
+  return joinPath({userFolder(g_get_user_data_dir(), ".local/share"), "recently-used.xbel"});
+}
+
 std::string folderSettingPath() {
   return joinPath({userFolder(g_get_user_config_dir(), ".config"), kProgramFolder, "dir.txt"});
 }

@@ -58,6 +58,38 @@ std::uint8_t folderAccessOf(const std::string& path) {
   return access;
 }
 
+namespace {
+
+// A link's own time where it points nowhere: the link is what the listing holds.
+std::optional<std::int64_t> modifiedTimeAt(int folder, const char* name) {
+  struct stat status;
+  if (::fstatat(folder, name, &status, 0) != 0 &&
+      ::fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    return std::nullopt;
+  }
+  return static_cast<std::int64_t>(status.st_mtim.tv_sec);
+}
+
+}  // namespace
+
+std::optional<std::int64_t> modifiedTimeOf(const std::string& path) {
+  return modifiedTimeAt(AT_FDCWD, path.c_str());
+}
+
+std::vector<std::int64_t> modifiedTimesIn(const std::string& folder,
+                                          const std::vector<std::string_view>& names) {
+  std::vector<std::int64_t> times(names.size(), 0);
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return times;
+  std::string name;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    name.assign(names[i]);
+    times[i] = modifiedTimeAt(fd, name.c_str()).value_or(0);
+  }
+  ::close(fd);
+  return times;
+}
+
 bool isFolder(const std::string& path) {
   struct stat status;
   return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
