@@ -4,6 +4,9 @@
 
 #include "app/app.h"
 #include "core/folder_setting.h"
+#include "core/log.h"
+#include "core/log_format.h"
+#include "core/log_lines.h"
 #include "platform/home.h"
 #include "platform/user_files.h"
 
@@ -48,7 +51,10 @@ std::string App::SelectFolder() {
   WindowContext* ctx = ctx_.load();
   if (ctx == nullptr) return {};
   const std::string home = homeFolder();
-  if (!isRealFolder(home)) return {};
+  if (!isRealFolder(home)) {
+    log(logLine(kFolderDialogRefused, {quote(home)}));
+    return {};
+  }
   return ctx->chooseFolder(kFolderDialogTitle, home);
 }
 

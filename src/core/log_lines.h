@@ -42,6 +42,10 @@ inline constexpr std::string_view kShortcutTriggered = "SESSION SHORTCUT TRIGGER
 // The window brought forward by the chord, the shortcut or a command.
 inline constexpr std::string_view kWindowShown = "window shown";
 
+// The folder button pressed where the dialog cannot start in the home folder.
+inline constexpr std::string_view kFolderDialogRefused =
+    "folder dialog not shown: the home folder {} is not a folder of its own";
+
 // A search, from the page or lintrove-search.
 inline constexpr std::string_view kSearchCalled = "Search called: {}";
 inline constexpr std::string_view kSearchCalledIn = "Search called: {}, folder={}";

@@ -130,13 +130,11 @@ def shared_files(shared_sandbox):
 
 @pytest.fixture(scope="module")
 def shared_app(shared_sandbox, shared_files):
+    """The module's app, started hidden, its chord armed."""
     # GTK's file chooser keeps its view settings in memory, off the private bus.
     app = AppProcess(shared_sandbox, env=shared_sandbox.env(GSETTINGS_BACKEND="memory"))
     try:
         app.wait_armed()
-        app.summon()
-        # The page's first shape: the bar alone, as nothing has been typed yet.
-        app.bar_height = wait_until(app.shape_height, timeout=30, what="the page's first shape")
         yield app
     finally:
         app.stop()
@@ -145,6 +143,11 @@ def shared_app(shared_sandbox, shared_files):
 @pytest.fixture
 def panel(shared_app) -> AppProcess:
     """The module's shared app with its panel shown, focused and empty."""
+    if shared_app.bar_height is None:
+        assert not shared_app.typed, "the bar's height is taken before anything is typed into the shared app"
+        shared_app.summon()
+        # The page's first shape: the bar alone, as nothing has been typed yet.
+        shared_app.bar_height = wait_until(shared_app.shape_height, timeout=30, what="the page's first shape")
     shared_app.show_empty()
     return shared_app
 

@@ -272,6 +272,7 @@ class AppProcess:
         self._pid: int | None = None
         # The panel's height with its field empty, once known (see show_empty).
         self.bar_height: int | None = None
+        self.typed = False  # whether type_text has been used
 
     # Output -----------------------------------------------------------------
     @property
@@ -456,6 +457,7 @@ class AppProcess:
         self.sandbox.run("xdotool", *args)
 
     def type_text(self, text: str, delay_ms: int = 20):
+        self.typed = True
         self.sandbox.run("xdotool", "type", "--delay", str(delay_ms), "--", text)
 
     def focus(self):

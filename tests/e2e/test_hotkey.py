@@ -33,17 +33,17 @@ def triggered(app: AppProcess) -> int:
     return app.log_messages().count(TRIGGERED)
 
 
-def start_and_summon(launch, chord=tuple(reversed(CHORD))) -> AppProcess:
-    """Starts the app and presses the chord until it fires once: the hook starts observing shortly
+def summon_with(app: AppProcess, chord=tuple(reversed(CHORD))) -> AppProcess:
+    """Presses the chord on the hidden window until it fires once: the hook starts observing shortly
     after it has been started, and keys pressed before that are not seen."""
-    app = launch()
     app.wait_for_log(HOOK_STARTED)
     assert not app.is_viewable()
+    seen = triggered(app)
     deadline = time.monotonic() + 30
     while True:
         press_together(app, *chord)
         try:
-            app.wait_for_log(TRIGGERED, timeout=3)
+            app.wait_for_log(TRIGGERED, timeout=3, count=seen + 1)
             break
         except TimeoutError:
             assert time.monotonic() < deadline, "the chord never fired"
@@ -61,22 +61,32 @@ def fires_only_on_last(app: AppProcess, *chords: tuple[int, ...]) -> bool:
     return triggered(app) == before + 1
 
 
-def test_start_up_checks_then_starts_the_hook_with_the_window_hidden(launch):
-    app = launch()
+def start_up_lines(trusted: bool) -> list[str]:
+    """The start-up's lines, in order, on a display whose RECORD extension is there or not."""
+    checked = [L.line(L.ACCESSIBILITY_CHECKED, "true"), L.ACCESSIBILITY_TRUSTED] if trusted else [
+        L.line(L.ACCESSIBILITY_CHECKED, "false"), L.ACCESSIBILITY_PROMPTING]
+    return [L.STARTUP_CALLED, *checked, L.HOTKEY_REGISTERING, L.HOTKEY_STARTING, HOOK_STARTED]
+
+
+@pytest.fixture
+def hidden_app(shared_app) -> AppProcess:
+    """The module's app, its window hidden (through the bus, wherever the keyboard is)."""
+    if shared_app.is_viewable():
+        shared_app.sandbox.run("gapplication", "action", "io.github.lintrove.Lintrove", "hide")
+        shared_app.wait_viewable(False)
+    return shared_app
+
+
+def test_start_up_checks_then_starts_the_hook_with_the_window_hidden(shared_app):
+    app = shared_app
     app.wait_for_log(HOOK_STARTED)
-    assert [m for m in app.log_messages() if m in START_UP_LINES] == [
-        L.STARTUP_CALLED,
-        L.line(L.ACCESSIBILITY_CHECKED, "true"),
-        L.ACCESSIBILITY_TRUSTED,
-        L.HOTKEY_REGISTERING,
-        L.HOTKEY_STARTING,
-        HOOK_STARTED,
-    ]
-    assert not app.is_viewable()
+    assert [m for m in app.log_messages() if m in START_UP_LINES] == start_up_lines(trusted=True)
+    if triggered(app) == 0:  # nothing has shown it yet
+        assert not app.is_viewable()
 
 
-def test_chord_in_any_order_shows_and_focuses_the_window_right_hand_keys_never_count(launch):
-    app = start_and_summon(launch)  # pressed as F, Shift, Super
+def test_chord_in_any_order_shows_and_focuses_the_window_right_hand_keys_never_count(hidden_app):
+    app = summon_with(hidden_app)  # pressed as F, Shift, Super
     window = int(app.window_id())
     wait_until(lambda: int(app.sandbox.run("xdotool", "getwindowfocus").stdout.strip() or 0) == window,
                timeout=5, what="keyboard focus on the window")
@@ -87,19 +97,24 @@ def test_chord_in_any_order_shows_and_focuses_the_window_right_hand_keys_never_c
     assert app.is_viewable()  # the chord only ever shows
 
 
-def test_chord_keys_still_reach_the_application_in_front(launch):
-    app = start_and_summon(launch)
-    other = launch("xev", args=("-event", "keyboard", "-name", "lintrove-key-probe"))
-    window = wait_until(lambda: app.sandbox.run("xdotool", "search", "--name", "^lintrove-key-probe$",
-                                                check=False).stdout.split(), what="the other window")[0]
-    app.sandbox.run("xdotool", "windowfocus", "--sync", window)
-    assert fires_only_on_last(app, CHORD)
-    wait_until(lambda: other.stdout.count("KeyPress") == 3, timeout=5, what="the other application's key presses")
-    assert all(f"keycode {code} " in other.stdout for code in CHORD)
+def test_chord_keys_still_reach_the_application_in_front(hidden_app):
+    app = summon_with(hidden_app)
+    other = AppProcess(app.sandbox, "xev", args=("-event", "keyboard", "-name", "lintrove-key-probe"))
+    try:
+        window = wait_until(lambda: app.sandbox.run("xdotool", "search", "--name", "^lintrove-key-probe$",
+                                                    check=False).stdout.split(), what="the other window")[0]
+        app.sandbox.run("xdotool", "windowfocus", "--sync", window)
+        assert fires_only_on_last(app, CHORD)
+        wait_until(lambda: other.stdout.count("KeyPress") == 3, timeout=5,
+                   what="the other application's key presses")
+        assert all(f"keycode {code} " in other.stdout for code in CHORD)
+    finally:
+        other.stop()
 
 
-def test_held_chord_fires_once_per_auto_repeat(launch, sandbox):
-    app = start_and_summon(launch)
+def test_held_chord_fires_once_per_auto_repeat(hidden_app):
+    app = summon_with(hidden_app)
+    sandbox = app.sandbox
     before = triggered(app)
     sandbox.run("xset", "r", "on", "r", "rate", "200", "25")
     try:
@@ -121,7 +136,7 @@ def test_held_chord_fires_once_per_auto_repeat(launch, sandbox):
 def test_chord_keys_are_physical_positions(launch, sandbox, setxkbmap, chord, near_miss):
     sandbox.run("setxkbmap", *setxkbmap)
     try:
-        app = start_and_summon(launch, chord)
+        app = summon_with(launch(), chord)
         assert fires_only_on_last(app, near_miss, chord)
     finally:
         sandbox.run("setxkbmap", "-keycodes", "evdev", "us")
@@ -133,14 +148,7 @@ def test_display_without_record_reports_false_explains_and_keeps_running(tmp_pat
     try:
         app = AppProcess(Sandbox(tmp_path, server.display, session_bus.address))
         app.wait_for_log(HOOK_STARTED)
-        assert [m for m in app.log_messages() if m in START_UP_LINES] == [
-            L.STARTUP_CALLED,
-            L.line(L.ACCESSIBILITY_CHECKED, "false"),
-            L.ACCESSIBILITY_PROMPTING,
-            L.HOTKEY_REGISTERING,
-            L.HOTKEY_STARTING,
-            HOOK_STARTED,
-        ]
+        assert [m for m in app.log_messages() if m in START_UP_LINES] == start_up_lines(trusted=False)
         unavailable = [line for line in app.stderr.splitlines() if "global key chord" in line]
         assert len(unavailable) == 1 and "unavailable" in unavailable[0] and "RECORD" in unavailable[0]
         assert "missing on display" not in app.stderr  # no library noise around the explanation

@@ -108,17 +108,18 @@ def plain_panel(tmp_path_factory):
         yield app
 
 
-def show_panel_with_results(app: AppProcess, query: str, results: int):
-    """The panel shown and emptied, then the query typed and answered."""
+def show_panel_with_results(app: AppProcess, query: str, results: int) -> tuple[int, int, int, int]:
+    """The panel shown and emptied, then the query typed and answered; the window's left, top, width
+    and height."""
     app.show_empty()
     app.search(query, results)
+    window = app.geometry()
+    return window["x"], window["y"], window["width"], window["height"]
 
 
 def test_glass_box_over_the_desktop_leaves_the_rest_transparent(composited_panel):
     app = composited_panel
-    show_panel_with_results(app, "glassnote", results=2)
-    window = app.geometry()
-    left, top, width, height = window["x"], window["y"], window["width"], window["height"]
+    left, top, width, height = show_panel_with_results(app, "glassnote", results=2)
     middle = left + width // 2
     right = left + width
 
@@ -146,9 +147,7 @@ def test_glass_box_over_the_desktop_leaves_the_rest_transparent(composited_panel
 def test_rows_highlight_and_arrow_follow_the_keyboard_inside_the_window(plain_panel):
     app = plain_panel
     sandbox = app.sandbox
-    show_panel_with_results(app, "glassreport", results=60)
-    window = app.geometry()
-    left, top, width, height = window["x"], window["y"], window["width"], window["height"]
+    left, top, width, height = show_panel_with_results(app, "glassreport", results=60)
     arrow_x = left + width - ARROW_RIGHT
 
     row0 = top + LIST_TOP + 2
@@ -183,9 +182,7 @@ def test_rows_highlight_and_arrow_follow_the_keyboard_inside_the_window(plain_pa
 def test_without_a_compositor_the_window_shows_only_the_panel(plain_panel):
     app = plain_panel
     sandbox = app.sandbox
-    show_panel_with_results(app, "glassnote", results=2)
-    window = app.geometry()
-    left, top, width, height = window["x"], window["y"], window["width"], window["height"]
+    left, top, width, height = show_panel_with_results(app, "glassnote", results=2)
     box_bottom = top + wait_until(app.shape_height, what="the window cut to the panel")
     assert box_bottom < top + height - 100
 
@@ -223,9 +220,7 @@ def white_desktop(composited_panel):
 def test_text_keeps_its_contrast_over_a_white_window(white_desktop):
     app = white_desktop
     sandbox = app.sandbox
-    show_panel_with_results(app, "glassnote", results=2)
-    window = app.geometry()
-    left, top, width = window["x"], window["y"], window["width"]
+    left, top, width, _ = show_panel_with_results(app, "glassnote", results=2)
     row0 = top + LIST_TOP + 2
 
     def measured(shot: Screenshot) -> dict[str, float]:

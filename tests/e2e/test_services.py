@@ -231,7 +231,7 @@ def test_a_home_that_is_a_link_gives_no_dialog(launch, sandbox, tmp_path):
     app = start_panel(launch, sandbox, HOME=str(linked_home))
 
     app.click_folder_button()
-    time.sleep(1.5)
+    app.wait_for_log(L.line(L.FOLDER_DIALOG_REFUSED, L.quoted(str(linked_home))))
     assert not dialog_windows(sandbox)
     assert not sandbox.folder_setting.exists()
 
@@ -248,8 +248,6 @@ def test_escape_hides_the_window_and_the_next_show_finds_the_page_as_left(launch
     app.wait_viewable(False)
     # The page was given the folder at load; with the file gone, only a page that stayed loaded still has it.
     setting.unlink()
-    time.sleep(0.5)
-    assert not app.is_viewable()
 
     app.summon()
     seen = len(app.log_messages())

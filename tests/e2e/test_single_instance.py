@@ -8,7 +8,7 @@ import subprocess
 import pytest
 
 import log_lines as L
-from harness import BUILD, REPO, Sandbox, _stop_group, wait_until
+from harness import BUILD, REPO, AppProcess, Sandbox, _stop_group, wait_until
 
 APP_ID = "io.github.lintrove.Lintrove"
 
@@ -20,9 +20,9 @@ def _running(launch):
     return app
 
 
-def _request(launch, *args: str) -> int:
+def _request(start, *args: str) -> int:
     """Starts lintrove with args while another runs; it should hand the request over and end."""
-    second = launch(args=args)
+    second = start(args=args)
     status = second.wait(30)
     assert second.stderr == ""
     # It never starts the app: no second start-up in the shared debug log.
@@ -31,13 +31,31 @@ def _request(launch, *args: str) -> int:
     return status
 
 
-def test_a_second_start_toggles_the_window_and_exits_0(launch):
-    app = _running(launch)
-    assert _request(launch) == 0
+@pytest.fixture
+def running(shared_app, shared_sandbox):
+    """The module's running instance, hidden; and a way to start more lintrove commands beside it."""
+    started: list[AppProcess] = []
+
+    def start(**kwargs) -> AppProcess:
+        started.append(AppProcess(shared_sandbox, **kwargs))
+        return started[-1]
+
+    if shared_app.is_viewable():
+        assert _request(start, "--hide") == 0
+        shared_app.wait_viewable(False)
+    yield shared_app, start
+    for app in started:
+        app.stop()
+
+
+def test_a_second_start_toggles_the_window_and_exits_0(running):
+    app, start = running
+    shown = app.log_messages().count(L.WINDOW_SHOWN)
+    assert _request(start) == 0
     app.wait_viewable()
     # The app hears of it as of a chord: folders the index cannot watch are checked now.
-    app.wait_for_log(L.WINDOW_SHOWN)
-    assert _request(launch) == 0
+    app.wait_for_log(L.WINDOW_SHOWN, count=shown + 1)
+    assert _request(start) == 0
     app.wait_viewable(False)
     assert app.proc.poll() is None
 
@@ -47,19 +65,19 @@ def test_a_second_start_toggles_the_window_and_exits_0(launch):
     (("--toggle",), [True, False]),
     (("--hide",), [False, False]),
 ])
-def test_window_options_reach_the_running_instance(launch, args, viewable):
-    app = _running(launch)
+def test_window_options_reach_the_running_instance(running, args, viewable):
+    app, start = running
     for expected in viewable:
-        assert _request(launch, *args) == 0
+        assert _request(start, *args) == 0
         app.wait_viewable(expected)
 
 
-def test_gapplication_toggles_the_window_through_the_bus(launch, sandbox):
-    app = _running(launch)
+def test_gapplication_toggles_the_window_through_the_bus(running):
+    app, _ = running
     for expected in (True, False):
-        sandbox.run("gapplication", "action", APP_ID, "toggle")
+        app.sandbox.run("gapplication", "action", APP_ID, "toggle")
         app.wait_viewable(expected)
-    sandbox.run("gapplication", "launch", APP_ID)  # activation shows it
+    app.sandbox.run("gapplication", "launch", APP_ID)  # activation shows it
     app.wait_viewable()
 
 

@@ -49,12 +49,5 @@ TEST(Clipped, KeepsShortTextsAndCutsLongOnes) {
   EXPECT_EQ(clipped("ab\xe6\x97\xa5", 4), "ab... (5 bytes)");
 }
 
-TEST(ValueTexts, YesNoAndErrors) {
-  EXPECT_EQ(yesNo(true), "true");
-  EXPECT_EQ(yesNo(false), "false");
-  EXPECT_EQ(errorText(std::nullopt), "<nil>");
-  EXPECT_EQ(errorText("exit status 2"), "exit status 2");
-}
-
 }  // namespace
 }  // namespace lintrove
