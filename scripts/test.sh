@@ -21,7 +21,9 @@ stop_jobs() {
 trap stop_jobs EXIT
 
 (
-  "$root/scripts/build.sh" "$root/build-asan" -DLINTROVE_SANITIZE=ON -DLINTROVE_BUILD_APP=OFF
+  # The compiler yields to the app under test; the unit tests themselves run at our own priority,
+  # as some compare their children's priority with their own.
+  nice -n 10 "$root/scripts/build.sh" "$root/build-asan" -DLINTROVE_SANITIZE=ON -DLINTROVE_BUILD_APP=OFF
   ctest --test-dir "$root/build-asan" --output-on-failure -j"$(nproc)"
 ) >"$logs/unit" 2>&1 &
 unit=$!

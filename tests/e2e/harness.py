@@ -389,7 +389,11 @@ class AppProcess:
         self.summon()
         self.keys("key", "ctrl+a", "key", "BackSpace")
         if self.bar_height is not None:
-            wait_until(lambda: self.shape_height() == self.bar_height, what="the panel emptied")
+            try:
+                wait_until(lambda: self.shape_height() == self.bar_height, what="the panel emptied")
+            except TimeoutError as error:
+                raise TimeoutError(f"{error}: {self.shape_height()} high, the bar {self.bar_height}\n"
+                                   f"{self._window_report()}") from None
 
     def search(self, query: str, results: int, folder: str = "") -> list[str]:
         """Types query into the panel's field and waits for the answer to that search (in folder, the
