@@ -41,15 +41,16 @@ BridgeTable makeAppBridge(App& app) {
             std::function{[&app](const std::string& folder) { return app.SaveConfig(folder); }});
   table
       .add("Search", "App.Search",
-           std::function{
-               [&app](BridgeCall& call, const std::string& query, const std::string& folder) {
-                 // Encoded here, on the call's own thread, in parts the page takes one at a
-                 // time; the name hits go ahead while the content pass runs.
-                 return searchOutcome(recordListOf(app.Search(
-                     query, folder, call.stopToken(), [&call](const SearchAnswer& nameHits) {
-                       call.sendPiece(nameHitsPiece(nameHits));
-                     })));
-               }})
+           std::function{[&app](BridgeCall& call, const std::string& query,
+                                const std::string& folder) {
+             // Encoded here, on the call's own thread, in parts the page takes one at a
+             // time; the name hits go ahead while the content pass runs.
+             return searchOutcome(recordListOf(
+                 query,
+                 app.Search(query, folder, call.stopToken(), [&call](const SearchAnswer& nameHits) {
+                   call.sendPiece(nameHitsPiece(nameHits));
+                 })));
+           }})
       .maxRunning = searchesAtOnce();
   table.add("SelectFolder", "App.SelectFolder",
             std::function{[&app] { return app.SelectFolder(); }});

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/search_json.h"
+#include "core/unicode_text.h"
 
 namespace lintrove {
 
@@ -13,7 +14,8 @@ namespace lintrove {
 // records travel in their short form where they can.
 // A long list leads with its head, which reaches the page and is drawn before
 // the bulk of the list is copied across; the rest is encoded meanwhile.
-RecordList recordListOf(std::optional<SearchAnswer> answer) {
+RecordList recordListOf(std::string_view query, std::optional<SearchAnswer> answer) {
+  if (trimSpace(query).empty()) return SearchResults{};
   if (!answer || answer->count == 0) return std::nullopt;
   return std::move(answer->records);
 }

@@ -3,6 +3,7 @@
 // form where they can be, and a long list led by its head.
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "bridge/method_table.h"
 #include "core/search.h"
@@ -18,8 +19,9 @@ inline constexpr std::size_t kSearchPartBytes = 1 << 19;
 // draws rows, so that it can draw them before the rest has arrived.
 inline constexpr std::size_t kSearchHeadRecords = 50;
 
-// The list the page receives for a search answer: null when nothing matched.
-RecordList recordListOf(std::optional<SearchAnswer> answer);
+// The list the page receives for a search answer: empty for a blank query,
+// null when nothing matched.
+RecordList recordListOf(std::string_view query, std::optional<SearchAnswer> answer);
 
 // What the page receives for a search answer: JSON null, or the list in parts.
 BridgeOutcome searchOutcome(RecordList answer);
