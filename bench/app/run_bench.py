@@ -46,11 +46,13 @@ from xclient import ESCAPE, MAP_NOTIFY, SUBSTRUCTURE_NOTIFY_MASK, XClient  # noq
 
 HOTKEY_READY = L.HOTKEY_ARMED
 DEBOUNCE_S = 0.300
+# The panel lies this far inside the window's left and top edges (room for its shadow).
+PANEL_LEFT, PANEL_TOP = 36, 28
 # A strip of window pixels (window coordinates) across the search bar.
-BAR_STRIP = (60, 30, 300)
-LIST_TOP = 95  # where the first row starts, in window pixels
-ROW_STRIP = (60, LIST_TOP + 20, 300)  # a strip across the first row's text
-SPINNER_RIGHT = 50  # the busy spinner sits left of this, inside the bar
+BAR_STRIP = (PANEL_LEFT + 60, PANEL_TOP + 30, 300)
+LIST_TOP = PANEL_TOP + 95  # where the first row starts, in window pixels
+ROW_STRIP = (PANEL_LEFT + 60, LIST_TOP + 20, 300)  # a strip across the first row's text
+SPINNER_RIGHT = PANEL_LEFT + 50  # the busy spinner sits left of this, inside the bar
 LIT = 90  # highest channel sum above which a strip counts as drawn (transparent reads back 0)
 # Channel sums between the brightest and the darkest pixel of a strip that crosses text: the glass
 # alone, with its sheen, stays far below.

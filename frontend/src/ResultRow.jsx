@@ -1,8 +1,10 @@
-import { fileIcon } from './fileIcon.js';
+import { FileIcon } from './FileIcon.jsx';
 import { MatchHighlight } from './MatchHighlight.jsx';
 
 const KEY_HINT = '\u21b5 reveal \u00b7 Ctrl+\u21b5 open';
 
+// A row's second line is the file's folder; a content hit shows the text
+// around its match there instead, and its folder beside its name.
 export function ResultRow({ result, query, active, onPointer, onOpen }) {
   return (
     <div
@@ -12,11 +14,12 @@ export function ResultRow({ result, query, active, onPointer, onOpen }) {
       onClick={onOpen}
     >
       <div class="file-icon-wrap">
-        <span class="file-icon">{fileIcon(result.name)}</span>
+        <FileIcon name={result.name} />
       </div>
       <div class="file-info">
         <div class="file-name">
           <MatchHighlight text={result.name} query={query} />
+          {result.snippet && <span class="file-name-dir">{result.dir}</span>}
         </div>
         {result.snippet ? (
           <div class="file-snippet">

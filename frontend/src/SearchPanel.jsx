@@ -4,7 +4,6 @@ import { ResultList } from './ResultList.jsx';
 import { rowsInView } from './rowsInView.js';
 import { UpdateNotice } from './UpdateNotice.jsx';
 import { usePanelShape } from './usePanelShape.js';
-import { useShadowOnlyWhereSeen } from './useShadowOnlyWhereSeen.js';
 import { warmUpRows } from './warmUpRows.jsx';
 import panelSheet from './panel.css?inline';
 
@@ -16,7 +15,6 @@ export function SearchPanel({ store }) {
   const listRef = useRef(null);
   const boxRef = useRef(null);
   const lastPointer = useRef(null);
-  useShadowOnlyWhereSeen(boxRef);
   usePanelShape(boxRef);
 
   // At once on mount, not after the first frame: the page loads hidden, where

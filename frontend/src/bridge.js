@@ -172,5 +172,6 @@ export const Search = (query, folder, { onPiece, signal } = {}) => {
   return answer;
 };
 export const SelectFolder = () => call('SelectFolder');
-// Whole CSS pixels, as texts.
-export const SetPanelShape = (height, cornerRadius) => call('SetPanelShape', String(height), String(cornerRadius));
+// Where the panel lies in the window and its corner radius: whole CSS pixels, as texts.
+export const SetPanelShape = (left, top, width, height, cornerRadius) =>
+  call('SetPanelShape', String(left), String(top), String(width), String(height), String(cornerRadius));

@@ -3,24 +3,32 @@ import * as bridge from './bridge.js';
 
 const ignore = () => {};
 
-// Tells the native side where the glass box is, whenever its height changes:
-// on a screen without a compositor the window is cut to the box, since every
-// pixel the page leaves clear would come out black there.
+// Tells the native side where the glass box is, whenever its place or size
+// changes, in whole pixels that cover all of it: the window takes the pointer
+// only there, and on a screen without a compositor it is cut to the box,
+// since every pixel the page leaves clear would come out black there.
 export function usePanelShape(boxRef) {
   useLayoutEffect(() => {
     const box = boxRef.current;
     let reported = '';
     const report = () => {
-      const height = Math.ceil(box.getBoundingClientRect().bottom);
+      const { left, top, right, bottom } = box.getBoundingClientRect();
+      const x = Math.floor(left);
+      const y = Math.floor(top);
       const radius = Math.round(parseFloat(getComputedStyle(box).borderTopLeftRadius) || 0);
-      const shape = `${height} ${radius}`;
-      if (shape === reported) return;
-      reported = shape;
-      bridge.SetPanelShape(height, radius).catch(ignore);
+      const shape = [x, y, Math.ceil(right) - x, Math.ceil(bottom) - y, radius];
+      if (shape.join(' ') === reported) return;
+      reported = shape.join(' ');
+      bridge.SetPanelShape(...shape).catch(ignore);
     };
     report();
     const observer = new ResizeObserver(report);
     observer.observe(box);
-    return () => observer.disconnect();
+    // The box keeps its size but moves as the window is resized.
+    window.addEventListener('resize', report);
+    return () => {
+      observer.disconnect();
+      window.removeEventListener('resize', report);
+    };
   }, [boxRef]);
 }

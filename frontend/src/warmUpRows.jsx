@@ -2,11 +2,12 @@ import { render } from 'preact';
 import { NAME_PER_ICON } from './fileIcon.js';
 import { ResultList } from './ResultList.jsx';
 
-// The first list drawn after start would otherwise wait for the fonts its rows
-// need (the emoji of every icon, the bold and italic faces of marked text) to
-// be found and loaded: about 90 ms before the rows show. A hidden list with a
-// row of each kind, laid out once while the window waits hidden, loads them
-// ahead of the first answer. `host` gives the list the panel's styles.
+// The first list drawn after start would otherwise wait for what its rows
+// need (the bold and italic faces of marked text, the pictures of common kinds
+// of files) to be found and loaded: about 90 ms before the rows show. A hidden
+// list with a row of each kind, laid out once while the window waits hidden,
+// asks for them ahead of the first answer. `host` gives the list the panel's
+// styles.
 export function warmUpRows(host) {
   const results = NAME_PER_ICON.map((name, index) => ({
     path: `/${index}/${name}`,

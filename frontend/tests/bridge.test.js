@@ -42,7 +42,7 @@ describe('page-side bridge functions', () => {
     ['OpenFile', ['/a'], ['/a']],
     ['CopyPath', ['/a'], ['/a']],
     ['CopyFolderPath', ['/a'], ['/a']],
-    ['SetPanelShape', [218, 20], ['218', '20']],
+    ['SetPanelShape', [32, 16, 880, 218, 20], ['32', '16', '880', '218', '20']],
     ['SaveConfig', [''], ['']],
     ['SaveConfig', [], [null]],
     ['Search', ['q', '/d'], ['q', '/d']],

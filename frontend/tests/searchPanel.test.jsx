@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { FIRST_FRAME_ROWS } from '../src/ResultList.jsx';
 import { mountPanelWithFakes, results, settle, unmountPanelWithFakes } from './panelHarness.jsx';
+import { act } from 'preact/test-utils';
 
 let bridge;
 let panel;
@@ -112,7 +113,7 @@ describe('search rule', () => {
     expect(panel.rows()).toHaveLength(50);
   });
 
-  it('shows a snippet when there is one and the folder otherwise, never marking the folder', async () => {
+  it('shows a snippet with the folder beside the name, or the folder below it, never marking the folder', async () => {
     await showResults(
       [
         { path: '/d/notes.md', name: 'notes.md', dir: '/d', snippet: 'the plan for notes' },
@@ -122,9 +123,23 @@ describe('search rule', () => {
     );
     const [first, second] = panel.rows();
     expect(first.querySelector('.file-snippet').innerHTML).toBe('the plan for <mark class="hl">notes</mark>');
+    expect(first.querySelector('.file-name-dir').textContent).toBe('/d');
     expect(first.querySelector('.file-path')).toBeNull();
     expect(second.querySelector('.file-path').innerHTML).toBe('/notes');
-    expect(second.querySelector('.file-icon').textContent).toBe('\u{1F4C1}');
+    expect(second.querySelector('.file-name-dir')).toBeNull();
+  });
+
+  it("takes each row's icon from the desktop's theme, and the emoji where the theme has none", async () => {
+    await showResults([
+      { path: '/d/plan #2.md', name: 'plan #2.md', dir: '/d', snippet: '' },
+      { path: '/d/backup.tar.gz', name: 'backup.tar.gz', dir: '/d', snippet: '' },
+    ]);
+    const [markdown, archive] = panel.rows();
+    expect(markdown.querySelector('img.file-icon-image').getAttribute('src')).toBe('/file-icon/plan%20%232.md');
+    await act(() => archive.querySelector('img').dispatchEvent(new Event('error')));
+    expect(archive.querySelector('img')).toBeNull();
+    expect(archive.querySelector('.file-icon').textContent).toBe('\u{1F5DC}\u{FE0F}');
+    expect(markdown.querySelector('img')).not.toBeNull();
   });
 });
 

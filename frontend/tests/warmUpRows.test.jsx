@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, expect, it, vi } from 'vitest';
-import { fileIcon, NAME_PER_ICON } from '../src/fileIcon.js';
+import { NAME_PER_ICON } from '../src/fileIcon.js';
+import { fileIconUrl } from '../src/FileIcon.jsx';
 import { installFakeBridge, mountPanel, settle } from './panelHarness.jsx';
 
 let panel;
@@ -27,7 +28,7 @@ it('lays out a hidden row of every icon once after start, inside the panel, and 
       layouts.push({
         inPanel: Boolean(this.closest('.glass-box')),
         hidden: this.style.visibility === 'hidden',
-        icons: [...this.querySelectorAll('.file-icon')].map((icon) => icon.textContent),
+        icons: [...this.querySelectorAll('img.file-icon-image')].map((icon) => icon.getAttribute('src')),
       });
       return 0;
     },
@@ -38,7 +39,7 @@ it('lays out a hidden row of every icon once after start, inside the panel, and 
 
   expect(layouts).toHaveLength(1);
   expect(layouts[0]).toMatchObject({ inPanel: true, hidden: true });
-  expect(new Set(layouts[0].icons)).toEqual(new Set(NAME_PER_ICON.map(fileIcon)));
+  expect(new Set(layouts[0].icons)).toEqual(new Set(NAME_PER_ICON.map(fileIconUrl)));
   expect(panel.find('div[aria-hidden]')).toBeNull();
   expect(panel.rows()).toHaveLength(0);
 });

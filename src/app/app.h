@@ -32,13 +32,15 @@ class App {
 
   // Each takes a record's path, or its "uri", and gives back why it failed, in
   // words for the user.
+  // The first two hide the window once the file manager or application has the file.
   std::optional<std::string> OpenInFinder(const std::string& pathOrUri);
-  std::optional<std::string> OpenFile(const std::string& pathOrUri);  // hides the window once open
+  std::optional<std::string> OpenFile(const std::string& pathOrUri);
   std::optional<std::string> CopyPath(const std::string& pathOrUri);
   std::optional<std::string> CopyFolderPath(const std::string& pathOrUri);
   void HideWindow();
-  // The panel's height and corner radius in the window, as decimal numbers.
-  std::optional<std::string> SetPanelShape(const std::string& height,
+  // Where the panel lies in the window and its corner radius, as decimal numbers.
+  std::optional<std::string> SetPanelShape(const std::string& left, const std::string& top,
+                                           const std::string& width, const std::string& height,
                                            const std::string& cornerRadius);
   std::string SelectFolder();
   std::optional<std::string> SaveConfig(const std::string& folder);  // error text, if any

@@ -34,8 +34,10 @@ BridgeTable makeAppBridge(App& app) {
   table.add("CopyFolderPath", "App.CopyFolderPath",
             std::function{[&app](const std::string& path) { return app.CopyFolderPath(path); }});
   table.add("SetPanelShape", "App.SetPanelShape",
-            std::function{[&app](const std::string& height, const std::string& radius) {
-              return app.SetPanelShape(height, radius);
+            std::function{[&app](const std::string& left, const std::string& top,
+                                 const std::string& width, const std::string& height,
+                                 const std::string& radius) {
+              return app.SetPanelShape(left, top, width, height, radius);
             }});
   table.add("SaveConfig", "App.SaveConfig",
             std::function{[&app](const std::string& folder) { return app.SaveConfig(folder); }});

@@ -8,16 +8,19 @@
 namespace lintrove {
 
 // Each action that succeeds is a use of the file, which lifts it in the
-// answers that follow.
-
+// answers that follow. As a launcher does, the panel then makes way for the
+// file manager or the application it started; after a failure it stays, with
+// its message.
 std::optional<std::string> App::OpenInFinder(const std::string& pathOrUri) {
   const std::string path = pathFromPage(pathOrUri);
   std::optional<std::string> failure = revealInFileManager(path);
-  if (!failure) noteUse(path);
+  if (!failure) {
+    noteUse(path);
+    HideWindow();
+  }
   return failure;
 }
 
-// As a launcher does: the panel makes way for the application it started.
 std::optional<std::string> App::OpenFile(const std::string& pathOrUri) {
   const std::string path = pathFromPage(pathOrUri);
   std::optional<std::string> failure = openWithDefaultApp(path);

@@ -27,7 +27,8 @@ void App::HideWindow() {
   if (WindowContext* ctx = ctx_.load()) ctx->hide();
 }
 
-std::optional<std::string> App::SetPanelShape(const std::string& height,
+std::optional<std::string> App::SetPanelShape(const std::string& left, const std::string& top,
+                                              const std::string& width, const std::string& height,
                                               const std::string& cornerRadius) {
   // Pixels of a window: nothing negative, nothing near the limits of an int.
   constexpr int kMostPixels = 1 << 16;
@@ -40,10 +41,13 @@ std::optional<std::string> App::SetPanelShape(const std::string& height,
     }
     return value;
   };
-  const std::optional<int> panelHeight = pixels(height);
-  const std::optional<int> radius = pixels(cornerRadius);
-  if (!panelHeight || !radius) return "the panel's height and corner radius are whole pixels";
-  if (WindowContext* ctx = ctx_.load()) ctx->setPanelShape(*panelHeight, *radius);
+  const std::optional<int> values[] = {pixels(left), pixels(top), pixels(width), pixels(height),
+                                       pixels(cornerRadius)};
+  for (const std::optional<int>& value : values) {
+    if (!value) return "the panel's place, size and corner radius are whole pixels";
+  }
+  const PanelBounds panel{*values[0], *values[1], *values[2], *values[3], *values[4]};
+  if (WindowContext* ctx = ctx_.load()) ctx->setPanelShape(panel);
   return std::nullopt;
 }
 

@@ -21,9 +21,29 @@
 #include "platform/search_tool.h"
 #include "platform/user_files.h"
 
+namespace {
+
+constexpr const char* kUsage =
+    "usage: lintrove-search [--] QUERY [FOLDER]\n"
+    "Searches FOLDER, or the Desktop, Documents and Downloads folders of your home, for files\n"
+    "whose name holds QUERY or whose content matches it, as the Lintrove panel does, and prints\n"
+    "the answer the panel receives as JSON: a list of records, [] for a blank QUERY, null when\n"
+    "nothing matched. \"--\" lets QUERY be --help.\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  const std::string_view first = argc > 1 ? argv[1] : "";
+  if (argc == 2 && (first == "--help" || first == "-h")) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (first == "--") {
+    --argc;
+    ++argv;
+  }
   if (argc < 2 || argc > 3) {
-    std::fprintf(stderr, "usage: lintrove-search QUERY [FOLDER]\n");
+    std::fputs(kUsage, stderr);
     return 2;
   }
   lintrove::setDebugLogFile(lintrove::debugLogPath());

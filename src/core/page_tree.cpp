@@ -8,6 +8,12 @@ namespace lintrove {
 
 namespace {
 
+PageFileRequest indexDocument() {
+  PageFileRequest request;
+  request.index = true;
+  return request;
+}
+
 bool endsWith(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
@@ -15,12 +21,19 @@ bool endsWith(std::string_view text, std::string_view suffix) {
 }  // namespace
 
 std::optional<PageFileRequest> classifyPagePath(std::string_view decodedPath) {
-  if (decodedPath.empty() || decodedPath == "/") return PageFileRequest{true, {}};
+  if (decodedPath.empty() || decodedPath == "/") return indexDocument();
   if (decodedPath.front() != '/' || decodedPath.find('\0') != std::string_view::npos) {
     return std::nullopt;
   }
+  if (decodedPath.starts_with(kFileIconFolder)) {
+    const std::string_view name = decodedPath.substr(kFileIconFolder.size());
+    if (name.empty() || name.find('/') != std::string_view::npos) return std::nullopt;
+    PageFileRequest request;
+    request.iconFor = std::string(name);
+    return request;
+  }
   if (decodedPath == "/index.html" || endsWith(decodedPath, "/index.html")) {
-    return PageFileRequest{true, {}};
+    return indexDocument();
   }
   const std::string_view relative = decodedPath.substr(1);
   std::size_t start = 0;
@@ -30,7 +43,9 @@ std::optional<PageFileRequest> classifyPagePath(std::string_view decodedPath) {
     if (segment.empty() || segment == "." || segment == "..") return std::nullopt;
     start = end + 1;
   }
-  return PageFileRequest{false, std::string(relative)};
+  PageFileRequest request;
+  request.relative = std::string(relative);
+  return request;
 }
 
 std::string contentTypeFor(std::string_view path) {

@@ -11,11 +11,11 @@ std::vector<PixelSpan> roundedRectangleSpans(int width, int height, int radius) 
   std::vector<PixelSpan> spans;
   if (height > 2 * radius) spans.push_back({0, radius, width, height - 2 * radius});
   for (int row = 0; row < radius; ++row) {
-    // The arc's inset at the height of this row's pixel centres; a pixel is in
-    // when its centre is, hence the rounding up from the half pixel.
-    const double rise = radius - (row + 0.5);
+    // The arc's inset at this row's edge farther from the corner's centre: a
+    // pixel is in when its corner farthest from that centre is.
+    const double rise = radius - row;
     const double arcInset = radius - std::sqrt(double(radius) * radius - rise * rise);
-    const int inset = static_cast<int>(std::ceil(arcInset - 0.5));
+    const int inset = static_cast<int>(std::ceil(arcInset - 1e-9));
     spans.push_back({inset, row, width - 2 * inset, 1});
     spans.push_back({inset, height - 1 - row, width - 2 * inset, 1});
   }

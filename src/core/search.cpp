@@ -9,6 +9,7 @@
 #include "core/best_ranked.h"
 #include "core/log_format.h"
 #include "core/log_lines.h"
+#include "core/matched_line.h"
 #include "core/path_rules.h"
 #include "core/tool_rules.h"
 #include "core/unicode_text.h"
@@ -33,13 +34,16 @@ std::vector<std::string> fileNameArguments(const std::vector<std::string>& folde
 }
 
 // "--null" puts a NUL after the path instead of ":", so a path holding ":" or
-// a line feed stays whole.
+// a line feed stays whole. The column and the line's offset in the file say
+// where the match is, for a snippet around it (see matched_line.h).
 std::vector<std::string> contentArguments(std::string_view query,
                                           const std::vector<std::string>& folders) {
   std::vector<std::string> arguments = {"--regexp", std::string(query)};
   appendRuleArguments(arguments);
-  arguments.insert(arguments.end(), {"--no-heading", "--line-number", "--max-count", "1",
-                                     "--max-columns", "120", "-i", "--null", "--"});
+  arguments.insert(arguments.end(), {"--no-heading", "--line-number", "--column", "--byte-offset",
+                                     "--max-count", "1", "--max-columns",
+                                     std::to_string(kMatchedLineBytes), "--max-columns-preview",
+                                     "-i", "--null", "--"});
   arguments.insert(arguments.end(), folders.begin(), folders.end());
   return arguments;
 }
@@ -97,9 +101,10 @@ void forEachListedPath(std::string_view listing, std::stop_token stop, Visit vis
   }
 }
 
-// Each match is the path, NUL, the line number, ":", the line's text and a
-// line feed. The path runs up to its NUL, line feeds included; the text up to
-// the next line feed, which a line's text cannot hold.
+// Each match is the path, NUL, the numbers and text of its line (see
+// parseMatchedLine) and a line feed. The path runs up to its NUL, line feeds
+// included; the text up to the next line feed, which a line's text cannot
+// hold. `visit` hears the path and the printed line.
 template <typename Visit>
 void forEachContentHit(std::string_view output, Visit visit) {
   std::size_t at = 0;
@@ -108,11 +113,8 @@ void forEachContentHit(std::string_view output, Visit visit) {
     if (pathEnd == std::string_view::npos) break;
     std::size_t lineEnd = output.find('\n', pathEnd);
     if (lineEnd == std::string_view::npos) lineEnd = output.size();
-    const std::string_view numberAndText = output.substr(pathEnd + 1, lineEnd - pathEnd - 1);
-    const std::size_t numberEnd = numberAndText.find(':');
-    if (pathEnd > at && numberEnd != std::string_view::npos) {
-      visit(output.substr(at, pathEnd - at), trimSpace(numberAndText.substr(numberEnd + 1)));
-    }
+    const std::string_view printed = output.substr(pathEnd + 1, lineEnd - pathEnd - 1);
+    if (pathEnd > at && parseMatchedLine(printed)) visit(output.substr(at, pathEnd - at), printed);
     at = lineEnd + 1;
   }
 }
@@ -138,7 +140,9 @@ void offerListedNames(std::string_view listing, const std::vector<std::string>& 
 
 struct ContentOnlyHits {
   std::size_t count = 0;
-  std::vector<RankedHit> ranked;  // the best, their snippets viewing the tool's output
+  // The best; in place of a snippet each holds its printed line, a view of the
+  // tool's output: only the rows shown are cut (see answerOf).
+  std::vector<RankedHit> ranked;
 };
 
 // The content hits that are not name hits, ranked among themselves by all
@@ -151,7 +155,7 @@ ContentOnlyHits rankContentOnlyHits(std::string_view output,
   std::unordered_set<std::string_view> seen;
   std::string lowered;
   std::string pathText;
-  forEachContentHit(output, [&](std::string_view path, std::string_view snippet) {
+  forEachContentHit(output, [&](std::string_view path, std::string_view printed) {
     const std::string_view name = lastElementView(path);
     toLowerInto(name, lowered);
     if (nameMatchClass(name, lowered, setup.loweredQuery) && names.holds(path)) return;
@@ -166,7 +170,7 @@ ContentOnlyHits rankContentOnlyHits(std::string_view output,
     pathText.assign(path);
     facts.modified = modifiedTimeOf(pathText);
     const RankKey key = rankKeyOf(facts, setup.now);
-    if (best.mayKeep(key)) best.offer(key, path, snippet);
+    if (best.mayKeep(key)) best.offer(key, path, printed);
   });
   hits.ranked = best.take();
   return hits;
@@ -179,12 +183,20 @@ void addRecord(SearchResults& results, std::string_view path, std::string_view s
       {kept, lastElementView(kept), dir ? *dir : results.keepText(directoryOf(kept)), snippet});
 }
 
-SearchAnswer answerOf(const NameHits& names, const ContentOnlyHits& contentOnly = {}) {
+// `matchLength`: about how long a match is, the query's length in bytes.
+SearchAnswer answerOf(const NameHits& names, const ContentOnlyHits& contentOnly = {},
+                      std::size_t matchLength = 0) {
   SearchAnswer answer;
   answer.count = names.count() + contentOnly.count;
   answer.records.reserve(names.ranked().size() + contentOnly.ranked.size());
   for (const RankedHit& hit : names.ranked()) addRecord(answer.records, hit.path, {});
-  for (const RankedHit& hit : contentOnly.ranked) addRecord(answer.records, hit.path, hit.snippet);
+  SearchResults& records = answer.records;
+  const auto keep = [&records](std::string text) { return records.keepText(text); };
+  for (const RankedHit& hit : contentOnly.ranked) {
+    const std::string_view snippet =
+        contentSnippet(hit.path, *parseMatchedLine(hit.snippet), matchLength, keep);
+    addRecord(records, hit.path, snippet);
+  }
   return answer;
 }
 
@@ -294,7 +306,7 @@ std::optional<SearchAnswer> Search(std::string_view query, std::string_view fold
   if (contents.stopped()) return stoppedSearch(query, context);
   const ContentOnlyHits contentOnly =
       rankContentOnlyHits(contents.out.view(), folders, names, setup);
-  SearchAnswer answer = answerOf(names, contentOnly);
+  SearchAnswer answer = answerOf(names, contentOnly, query.size());
   // The snippets view the content pass's output.
   answer.records.holdOutput(contents.out);
   logFirstRow(context, names, contentOnly);

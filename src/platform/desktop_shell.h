@@ -23,6 +23,8 @@ struct WindowOptions {
   bool hideOnClose = false;
   bool alwaysOnTop = false;
   bool transparent = false;  // window and web view draw no background of their own
+  // Hidden once another window takes the keyboard focus, as a launcher is.
+  bool hideWhenFocusLeaves = false;
 };
 
 // A command-line option that does its work and ends the process instead of

@@ -6,6 +6,15 @@
 
 namespace lintrove {
 
+// Where the page's panel lies in the window, in the window's logical pixels.
+struct PanelBounds {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+  int cornerRadius = 0;
+};
+
 class WindowContext {
  public:
   virtual ~WindowContext() = default;
@@ -15,10 +24,10 @@ class WindowContext {
   virtual void hide() = 0;
   // Keep the window above normal windows (queued, returns at once).
   virtual void keepOnTop(bool on) = 0;
-  // The page's panel covers the window's top `height` pixels, corners rounded
-  // by `cornerRadius`: where the screen cannot show transparency, the window
-  // shows only that (queued, returns at once).
-  virtual void setPanelShape(int height, int cornerRadius) = 0;
+  // Where the page's panel lies: the window takes the pointer only there, and
+  // where the screen cannot show transparency it shows only that (queued,
+  // returns at once).
+  virtual void setPanelShape(const PanelBounds& panel) = 0;
   // Run the folder dialog attached to the window; blocks the calling thread
   // (never the main thread) until the user answers. Empty on cancel or error.
   // The window, when shown, has the keyboard focus back afterwards.

@@ -450,11 +450,12 @@ class AppProcess:
         """Clicks the folder button near the bar's right end: the last control there, or the one
         before "Clear" once a folder is chosen. The search field keeps the keyboard."""
         window = self.geometry()
-        from_right = 120 if folder_chosen else 45
+        # The panel lies 36 pixels inside the window's sides and 28 below its top (room for its shadow).
+        from_right = 36 + (120 if folder_chosen else 45)
         # The server takes the move before the click, in order; "--sync" would wait 20 s for a move
         # when the pointer is there already.
         self.sandbox.run("xdotool", "mousemove", str(window["x"] + window["width"] - from_right),
-                         str(window["y"] + 32), "click", "1")
+                         str(window["y"] + 28 + 32), "click", "1")
 
     def keys(self, *args: str):
         """xdotool key actions, e.g. keys("keydown", "133", "key", "41")."""

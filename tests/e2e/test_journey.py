@@ -134,21 +134,24 @@ def test_newcomer_journey(sandbox, file_manager):
     def rows_on_screen():
         # The answer reaches the page and is drawn a little after the search has logged its end.
         shot = Screen(sandbox, "2-results")
-        drawn = shot.differs_from_desktop(left + 40, top + 100, left + width - 40, top + 200) > 0.9
+        drawn = shot.differs_from_desktop(left + 40, top + 128, left + width - 40, top + 228) > 0.9
         return drawn and shot
 
     shot = wait_until(rows_on_screen, what="the rows on screen")
-    assert shot.differs_from_desktop(left + 40, top + 10, left + width - 40, top + 60) > 0.9, "no bar drawn"
+    assert shot.differs_from_desktop(left + 40, top + 38, left + width - 40, top + 88) > 0.9, "no bar drawn"
     assert shot.pixel(5, 5) == DESKTOP and shot.pixel(SCREEN[0] - 5, SCREEN[1] - 5) == DESKTOP
 
-    # Name hits come first, so the second row is the content hit; Enter reveals it and keeps the panel.
+    # Name hits come first, so the second row is the content hit; Enter reveals it, and the panel makes
+    # way for the file manager.
     app.keys("key", "Down", "key", "Return")
     calls = wait_until(lambda: read_jsonl(file_manager), what="the file manager's ShowItems call")
     assert calls == [{"method": "ShowItems", "uris": ["file://" + quote(str(files["content_hit"]))],
                       "startup_id": ""}]
-    assert app.is_viewable()
+    app.wait_viewable(False)
 
-    # Escape hides the window; the chord shows it again with the field emptied, so new typing stands alone.
+    # Escape clears the panel and hides the window; the chord shows it again with the field emptied, so
+    # new typing stands alone.
+    app.summon()
     app.keys("key", "Escape")
     app.wait_viewable(False)
     Screen(sandbox, "3-hidden")

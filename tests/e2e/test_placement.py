@@ -28,10 +28,10 @@ def test_window_is_centred_on_the_monitor_under_the_pointer(tmp_path, session_bu
     try:
         app.wait_armed()
         # Right monitor, then left; a window wholly on the pointer's monitor keeps its place.
-        for pointer_x, window_x in ((1800, MONITOR_WIDTH + 160), (300, 160), (1000, 160)):
+        for pointer_x, window_x in ((1800, MONITOR_WIDTH + 124), (300, 124), (1000, 124)):
             app.sandbox.run("xdotool", "mousemove", str(pointer_x), "500")
             app.summon()
-            assert app.geometry() == {"x": window_x, "y": 300, "width": 880, "height": 400}
+            assert app.geometry() == {"x": window_x, "y": 264, "width": 952, "height": 472}
             app.keys("key", "Escape")
             app.wait_viewable(False)
     finally:

@@ -98,10 +98,19 @@ def test_a_folder_that_is_no_directory_gives_no_hits_at_once(tmp_path, kind):
     assert L.line(L.SEARCH_FOLDER_NOT_DIRECTORY, L.quoted(str(folder))).encode() in log
 
 
-def test_usage_error_without_a_query(tmp_path):
+def test_usage_on_help_and_on_a_missing_query(tmp_path):
+    for flag in ("--help", "-h"):
+        done = search(flag, home=tmp_path)
+        assert (done.returncode, done.stderr) == (0, b"")
+        assert done.stdout.startswith(b"usage: lintrove-search [--] QUERY [FOLDER]\n")
     done = search(home=tmp_path)
     assert done.returncode == 2
-    assert b"usage: lintrove-search QUERY [FOLDER]" in done.stderr
+    assert done.stderr.startswith(b"usage: lintrove-search [--] QUERY [FOLDER]\n")
+    # After "--" every word is the query's or the folder's, the usage's own included.
+    home = make_home(tmp_path)
+    (home / "Documents" / "--help.txt").write_text("x\n")
+    found = search("--", "--help", home=home)
+    assert [record["name"] for record in json.loads(found.stdout)] == ["--help.txt"]
 
 
 def test_the_debug_log_is_private_to_the_user(tmp_path):

@@ -6,10 +6,13 @@ import json
 import os
 import subprocess
 import time
+from contextlib import contextmanager
 from pathlib import Path
 from urllib.parse import quote, unquote, unquote_to_bytes
 
 import pytest
+from Xlib import X
+from Xlib.display import Display
 
 import log_lines as L
 from harness import AppProcess, Sandbox, wait_until
@@ -97,9 +100,9 @@ def test_enter_reveals_an_awkward_name_in_the_file_manager(panel, awkward_file, 
     calls = wait_until(lambda: read_jsonl(shared_file_manager), what="ShowItems call")
     assert calls == [{"method": "ShowItems", "uris": ["file://" + quote(str(awkward_file))], "startup_id": ""}]
     assert unquote(calls[0]["uris"][0]) == "file://" + str(awkward_file)
-    time.sleep(0.5)
+    # The panel makes way for the file manager, as a launcher does.
+    panel.wait_viewable(False)
     assert not read_jsonl(folder_opener), "the fallback ran although the file manager answered"
-    assert panel.is_viewable(), "revealing must leave the panel shown"
 
 
 def test_without_a_file_manager_the_parent_folder_is_opened(panel, awkward_file, folder_opener):
@@ -109,7 +112,7 @@ def test_without_a_file_manager_the_parent_folder_is_opened(panel, awkward_file,
     opened = wait_until(lambda: read_jsonl(folder_opener), what="the default folder handler")
     assert opened == [[str(awkward_file.parent)]]
     assert zombie_children(panel) == []
-    assert panel.is_viewable()
+    panel.wait_viewable(False)
 
 
 def test_a_file_manager_that_never_answers_gives_way_to_the_folder(panel, awkward_file, shared_hung_file_manager,
@@ -126,7 +129,11 @@ def test_a_file_manager_that_never_answers_gives_way_to_the_folder(panel, awkwar
 def test_names_that_differ_only_in_bytes_that_are_not_utf8_reveal_their_own_file(panel, shared_files,
                                                                                    shared_file_manager):
     panel.search("dup", results=2)
-    panel.keys("key", "Return", "key", "Down", "key", "Return")
+    panel.keys("key", "Return")
+    # The reveal sends the panel away; shown again, it holds the same list.
+    panel.wait_viewable(False)
+    panel.summon()
+    panel.keys("key", "Down", "key", "Return")
 
     calls = wait_until(lambda: len(read_jsonl(shared_file_manager)) == 2 and read_jsonl(shared_file_manager),
                        what="two ShowItems calls")
@@ -144,6 +151,41 @@ def test_ctrl_enter_opens_the_file_with_its_default_application_and_hides_the_pa
     assert opened == [[str(awkward_file)]]
     panel.wait_viewable(False)
     assert zombie_children(panel) == []
+
+
+@contextmanager
+def another_window(sandbox: Sandbox):
+    """A plain window of another program, mapped on the sandbox's display; yields the connection and the window."""
+    display = Display(sandbox.display)
+    screen = display.screen()
+    window = screen.root.create_window(10, 10, 300, 200, 0, screen.root_depth,
+                                       background_pixel=screen.white_pixel)
+    window.set_wm_name("another program")
+    window.map()
+    display.sync()
+    try:
+        yield display, window
+    finally:
+        window.destroy()
+        display.close()
+
+
+def test_the_panel_hides_when_another_window_takes_the_focus_not_for_a_keyboard_grab(panel):
+    with another_window(panel.sandbox) as (display, window):
+        # A program that grabs the keyboard for a moment (a desktop shell, as Super goes down) takes
+        # no focus away: the panel stays, and the keys typed afterwards still reach its field.
+        assert display.screen().root.grab_keyboard(True, X.GrabModeAsync, X.GrabModeAsync,
+                                                   X.CurrentTime) == X.GrabSuccess
+        display.sync()
+        display.ungrab_keyboard(X.CurrentTime)
+        display.sync()
+        panel.search("grabbed", results=0)
+        assert panel.is_viewable()
+
+        # Another window taking the focus sends the panel away.
+        window.set_input_focus(X.RevertToParent, X.CurrentTime)
+        display.sync()
+        panel.wait_viewable(False)
 
 
 def clipboard(sandbox: Sandbox, target: str | None = None) -> bytes:

@@ -199,9 +199,10 @@ def test_window_is_created_hidden_frameless_and_with_its_limits(launch, sandbox)
     app = launch()  # the product itself
     app.wait_for_log(L.STARTUP_CALLED)
     assert not app.is_viewable()
-    assert app.geometry() == {"x": 360, "y": 300, "width": 880, "height": 400}
+    # The panel, 880 by up to 400, and the room its shadow takes around it.
+    assert app.geometry() == {"x": 324, "y": 264, "width": 952, "height": 472}
     properties = _window_properties(app)
-    assert "program specified minimum size: 680 by 60" in properties
+    assert "program specified minimum size: 752 by 136" in properties
     assert "maximum size" not in properties
     # Motif hints: decorations given (flag 0x2) and none wanted.
     assert "_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = 0x2, 0x0" in properties
@@ -224,7 +225,7 @@ def test_shown_window_is_centred_on_top_and_has_the_keyboard(launch, sandbox):
     app = launch_probe(launch, sandbox, "--show", "--path", "/#typing")
     probe_report(app, "typing-ready")
     app.wait_viewable()
-    assert app.geometry() == {"x": 360, "y": 300, "width": 880, "height": 400}
+    assert app.geometry() == {"x": 324, "y": 264, "width": 952, "height": 472}
     assert "_NET_WM_STATE_ABOVE" in _window_properties(app)
     wait_until(lambda: app.sandbox.run("xdotool", "getwindowfocus").stdout.strip() == app.window_id(),
                what="keyboard focus in the window")

@@ -26,6 +26,19 @@ TEST(PagePath, OtherPathsNameAFileBelowTheRootOrNothing) {
   EXPECT_FALSE(classifyPagePath(std::string_view("/a\0b", 4)));
 }
 
+TEST(PagePath, FileIconsAreAskedForByTheFilesName) {
+  for (const char* name :
+       {"report.md", "archive.tar.gz", "index.html", "..", "caf\xc3\xa9 #1?.txt"}) {
+    const auto request = classifyPagePath(std::string("/file-icon/") + name);
+    ASSERT_TRUE(request) << name;
+    EXPECT_EQ(request->iconFor, name);
+    EXPECT_FALSE(request->index);
+  }
+  for (const char* path : {"/file-icon/", "/file-icon/a/b.txt", "/file-icon"}) {
+    EXPECT_NE(classifyPagePath(path).value_or(PageFileRequest{}).iconFor.has_value(), true) << path;
+  }
+}
+
 TEST(ContentType, FitsTheFileKind) {
   EXPECT_EQ(contentTypeFor("index.html"), "text/html; charset=utf-8");
   EXPECT_EQ(contentTypeFor("assets/index.js"), "text/javascript; charset=utf-8");

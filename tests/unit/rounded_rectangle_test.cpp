@@ -20,16 +20,20 @@ std::vector<std::vector<int>> coverage(int width, int height, int radius) {
   return grid;
 }
 
-// Inside the rounded outline when the pixel's centre is: the reading the spans must match.
-bool centreInside(int x, int y, int width, int height, double radius) {
-  const double cx = x + 0.5;
-  const double cy = y + 0.5;
-  const double nearestX = std::clamp(cx, radius, width - radius);
-  const double nearestY = std::clamp(cy, radius, height - radius);
-  return std::hypot(cx - nearestX, cy - nearestY) <= radius;
+// Inside the rounded outline when all four corners of the pixel are: the
+// reading the spans must match.
+bool whollyInside(int x, int y, int width, int height, double radius) {
+  for (const double cx : {double(x), x + 1.0}) {
+    for (const double cy : {double(y), y + 1.0}) {
+      const double nearestX = std::clamp(cx, radius, width - radius);
+      const double nearestY = std::clamp(cy, radius, height - radius);
+      if (std::hypot(cx - nearestX, cy - nearestY) > radius + 1e-9) return false;
+    }
+  }
+  return true;
 }
 
-TEST(RoundedRectangle, CoversEveryPixelWhoseCentreIsInsideExactlyOnce) {
+TEST(RoundedRectangle, CoversEveryPixelWhollyInsideExactlyOnce) {
   struct Case {
     int width, height, radius, effectiveRadius;
   };
@@ -38,7 +42,7 @@ TEST(RoundedRectangle, CoversEveryPixelWhoseCentreIsInsideExactlyOnce) {
     const auto grid = coverage(c.width, c.height, c.radius);
     for (int y = 0; y < c.height; ++y) {
       for (int x = 0; x < c.width; ++x) {
-        ASSERT_EQ(grid[y][x], centreInside(x, y, c.width, c.height, c.effectiveRadius) ? 1 : 0)
+        ASSERT_EQ(grid[y][x], whollyInside(x, y, c.width, c.height, c.effectiveRadius) ? 1 : 0)
             << c.width << "x" << c.height << " r" << c.radius << " at " << x << "," << y;
       }
     }

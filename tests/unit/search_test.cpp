@@ -59,6 +59,9 @@ class WorkingDirectory {
   fs::path previous_;
 };
 
+// long.txt's line is longer than a snippet: it is cut after its first 120 characters.
+const std::string kLongLineSnippet = "config " + std::string(113, 'z') + "\xE2\x80\xA6";
+
 class SearchWithRealTool : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -99,7 +102,7 @@ TEST_F(SearchWithRealTool, NameHitsThenContentHitsWithNoPathTwice) {
       {folder + "/MyConfig.INI", ""},
       {folder + "/both-config.md", ""},
       {folder + "/notes/setup.md", "Set CONFIG = 1"},
-      {folder + "/long.txt", "[Omitted long matching line]"},
+      {folder + "/long.txt", kLongLineSnippet},
   };
   EXPECT_EQ(snippetsByPath(results), expected);
   EXPECT_EQ(results.size(), expected.size());
@@ -135,6 +138,26 @@ TEST_F(SearchWithRealTool, NamePassTakesTheQueryAsTextContentPassAsPattern) {
             (std::map<std::string, std::string>{{folder + "/dash.txt", "use -v to see"}}));
 }
 
+// Prose comes in long lines: the snippet is the text around the match, from
+// the file itself where the match lies past the tool's preview of the line.
+TEST_F(SearchWithRealTool, SnippetsShowTheWordsAroundTheMatch) {
+  std::string prose;
+  for (int word = 0; word < 400; ++word) prose += "word" + std::to_string(word) + " ";
+  tree.write("prose/early.txt", "A quarterly Budget review " + prose + "\n");
+  tree.write("prose/middle.txt", "title\n" + prose + "the Budget review " + prose + "\n");
+  const auto answer = search("budget");
+  ASSERT_TRUE(answer.has_value());
+  const std::map<std::string, std::string> expected = {
+      {folder + "/prose/early.txt",
+       "A quarterly Budget review word0 word1 word2 word3 word4 word5 word6 word7 word8 word9 "
+       "word10 word11 word12 word13 word14\xE2\x80\xA6"},
+      {folder + "/prose/middle.txt",
+       "\xE2\x80\xA6word397 word398 word399 the Budget review word0 word1 word2 word3 word4 word5 "
+       "word6 word7 word8 word9 word10 word11\xE2\x80\xA6"},
+  };
+  EXPECT_EQ(snippetsByPath(answer->records), expected);
+}
+
 TEST_F(SearchWithRealTool, PathWithColonsStaysWhole) {
   const auto answer = search("marker");
   ASSERT_TRUE(answer.has_value());
@@ -158,7 +181,7 @@ TEST_F(SearchWithRealTool, NamesWithLineFeedsStayWhole) {
       {folder + "/MyConfig.INI", ""},
       {folder + "/both-config.md", ""},
       {folder + "/notes/setup.md", "Set CONFIG = 1"},
-      {folder + "/long.txt", "[Omitted long matching line]"},
+      {folder + "/long.txt", kLongLineSnippet},
       {folder + "/two\nconfig lines.txt", ""},
       {folder + "/sub\nconfig/inner.txt", "has config"},
       {folder + "/x\ny.txt", "the config here"},
@@ -267,8 +290,9 @@ TEST_F(SearchWithFakeTool, StartsTheToolWithTheExactArgumentsAndEmptyInput) {
       recorded("names.args"),
       "--files\n--glob\n!**/node_modules\n--null\n--\n/h/Desktop\n/h/Documents\n/h/Downloads\n");
   EXPECT_EQ(recorded("content.args"),
-            "--regexp\n-Query\n--glob\n!**/node_modules\n--no-heading\n--line-number\n"
-            "--max-count\n1\n--max-columns\n120\n-i\n--null\n--\n"
+            "--regexp\n-Query\n--glob\n!**/"
+            "node_modules\n--no-heading\n--line-number\n--column\n--byte-offset\n--max-count\n1\n--"
+            "max-columns\n512\n--max-columns-preview\n-i\n--null\n--\n"
             "/h/Desktop\n/h/Documents\n/h/Downloads\n");
   EXPECT_EQ(recorded("names.stdin"), "");
   EXPECT_EQ(recorded("content.stdin"), "");
@@ -288,7 +312,7 @@ TEST_F(SearchWithFakeTool, DiagnosticsNeverBecomeHits) {
   play("names.out", "/h/config.txt\0/h/other.txt\0"s);
   play("names.err", "rg: /h/config-denied: Permission denied (os error 13)\n");
   play("names.status", "2");
-  play("content.out", "/h/other.txt\0"s + "3:the config: here\n");
+  play("content.out", "/h/other.txt\0"s + "3:5:0:the config: here\n");
   play("content.err", "rg: /h/x:1: config error\n");
   play("content.status", "2");
 
@@ -304,7 +328,7 @@ TEST_F(SearchWithFakeTool, DiagnosticsNeverBecomeHits) {
   EXPECT_TRUE(containsLine(
       logLines,
       logLine(kNamesComplaint, {"rg: /h/config-denied: Permission denied (os error 13)"})));
-  EXPECT_TRUE(containsLine(logLines, logLine(kContentsRead, {"exit status 2", "32"})));
+  EXPECT_TRUE(containsLine(logLines, logLine(kContentsRead, {"exit status 2", "36"})));
 }
 
 // The log gets the tool's complaints, never the listing, and at most 4 KiB of them.
@@ -323,9 +347,9 @@ TEST_F(SearchWithFakeTool, FailedNamePassLogsClippedDiagnosticsOnly) {
 TEST_F(SearchWithFakeTool, FindsTheFirstMatchingLineOncePerFile) {
   using namespace std::string_literals;
   play("names.out", "/h/config.txt\0"s);
-  play("content.out", "/h/config.txt\0"s + "1:config\n" +  //
-                          "/h/b.txt\0"s + "2:  config one\n" + "/h/b.txt\0"s + "9:config two\n" +
-                          "garbage line\n" + "/h/nonumber.txt\0"s + "\n");
+  play("content.out", "/h/config.txt\0"s + "1:1:0:config\n" +  //
+                          "/h/b.txt\0"s + "2:3:7:  config one\n" + "/h/b.txt\0"s +
+                          "9:1:40:config two\n" + "garbage line\n" + "/h/nonumber.txt\0"s + "\n");
   const auto answer = Search("config", "/h", context, SIZE_MAX);
   ASSERT_TRUE(answer.has_value());
   ASSERT_EQ(answer->count, 2u);
@@ -380,7 +404,8 @@ TEST_F(SearchWithFakeTool, FolderThatIsNoDirectoryIsNeverSearched) {
 TEST_F(SearchWithFakeTool, NamePassComesFromTheIndexOnlyWhenItAnswers) {
   using namespace std::string_literals;
   play("names.out", "/h/listed-config.txt\0/h/other.txt\0"s);
-  play("content.out", "/h/indexed-config.txt\0"s + "1:config\n" + "/h/b.txt\0"s + "2:config\n");
+  play("content.out",
+       "/h/indexed-config.txt\0"s + "1:1:0:config\n" + "/h/b.txt\0"s + "2:1:9:config\n");
   struct Case {
     bool indexAnswers;
     std::vector<std::string> paths;  // in order
@@ -448,7 +473,7 @@ TEST_F(SearchWithFakeTool, NameHitsAreHeardOfBeforeTheContentPassEnds) {
 
   // No name hit: nothing to hear of; the answer is the content pass's.
   fs::remove(toolDir() / "content.hang");
-  play("content.out", "/h/other.txt\0"s + "1:zz\n");
+  play("content.out", "/h/other.txt\0"s + "1:1:0:zz\n");
   bool called = false;
   const auto other =
       Search("zz", "/h", context, SIZE_MAX, {}, [&](const SearchAnswer&) { called = true; });

@@ -58,7 +58,8 @@ GtkWindowContext* buildPageWindow(GtkApplication* application, const ShellOption
   gtk_widget_show(GTK_WIDGET(view));
   installShellShortcuts(window, view);
 
-  auto* context = new GtkWindowContext(*queue, window, view, options.shown);
+  auto* context =
+      new GtkWindowContext(*queue, window, view, options.shown, options.window.hideWhenFocusLeaves);
   g_signal_connect(view, "load-changed", G_CALLBACK(releaseShowWhenLoaded), context);
   // The first load starts WebKit's processes, which holds this thread a good
   // while: it waits for the main loop, so that the caller's start-up work (the

@@ -5,6 +5,14 @@
 #include "core/rounded_rectangle.h"
 
 namespace lintrove {
+namespace {
+
+bool samePanel(const PanelBounds& a, const PanelBounds& b) {
+  return a.left == b.left && a.top == b.top && a.width == b.width && a.height == b.height &&
+         a.cornerRadius == b.cornerRadius;
+}
+
+}  // namespace
 
 PanelShape::PanelShape(GtkWindow* window, WebKitWebView* view)
     : window_(window),
@@ -15,19 +23,21 @@ PanelShape::PanelShape(GtkWindow* window, WebKitWebView* view)
   g_signal_connect(screen, "composited-changed", G_CALLBACK(&PanelShape::onCompositedChanged),
                    this);
   g_signal_connect(window, "size-allocate", G_CALLBACK(&PanelShape::onSizeAllocate), this);
-  choosePaintPath(gdk_screen_is_composited(screen));
+  everComposited_ = gdk_screen_is_composited(screen);
+  choosePaintPath(everComposited_);
 }
 
-void PanelShape::set(int height, int cornerRadius) {
-  height_ = height;
-  cornerRadius_ = cornerRadius;
+void PanelShape::set(const PanelBounds& panel) {
+  panel_ = panel;
   apply();
 }
 
 void PanelShape::onCompositedChanged(GdkScreen* screen, gpointer self) {
   auto* shape = static_cast<PanelShape*>(self);
-  shape->choosePaintPath(gdk_screen_is_composited(screen));
-  shape->appliedWidth_ = shape->appliedHeight_ = -1;
+  const bool composited = gdk_screen_is_composited(screen);
+  shape->everComposited_ = shape->everComposited_ || composited;
+  shape->choosePaintPath(composited);
+  shape->applied_ = false;
   shape->apply();
 }
 
@@ -49,30 +59,45 @@ void PanelShape::choosePaintPath(bool composited) {
 
 void PanelShape::apply() {
   GtkWidget* widget = GTK_WIDGET(window_);
-  if (gdk_screen_is_composited(gtk_widget_get_screen(widget)) || height_ <= 0) {
-    if (appliedHeight_ != 0) gtk_widget_shape_combine_region(widget, nullptr);
-    appliedWidth_ = appliedHeight_ = 0;
+  if (panel_.width <= 0 || panel_.height <= 0) return;
+  const bool composited = gdk_screen_is_composited(gtk_widget_get_screen(widget));
+  const int windowWidth = gtk_widget_get_allocated_width(widget);
+  const int windowHeight = gtk_widget_get_allocated_height(widget);
+  if (applied_ && composited == appliedComposited_ && windowWidth == appliedWindowWidth_ &&
+      windowHeight == appliedWindowHeight_ && samePanel(panel_, appliedPanel_)) {
     return;
   }
-  const int width = gtk_widget_get_allocated_width(widget);
-  const int windowHeight = gtk_widget_get_allocated_height(widget);
-  const int height = std::min(height_, windowHeight);
-  if (width == appliedWidth_ && height == appliedHeight_) return;
-  appliedWidth_ = width;
-  appliedHeight_ = height;
+  applied_ = true;
+  appliedComposited_ = composited;
+  appliedWindowWidth_ = windowWidth;
+  appliedWindowHeight_ = windowHeight;
+  appliedPanel_ = panel_;
+
+  // The panel as far as it lies inside the window.
+  const int left = std::clamp(panel_.left, 0, windowWidth);
+  const int top = std::clamp(panel_.top, 0, windowHeight);
+  const int width = std::min(panel_.left + panel_.width, windowWidth) - left;
+  const int height = std::min(panel_.top + panel_.height, windowHeight) - top;
   cairo_region_t* region = cairo_region_create();
-  for (const PixelSpan& span : roundedRectangleSpans(width, height, cornerRadius_)) {
-    const cairo_rectangle_int_t rectangle{span.x, span.y, span.width, span.height};
+  for (const PixelSpan& span : roundedRectangleSpans(width, height, panel_.cornerRadius)) {
+    const cairo_rectangle_int_t rectangle{left + span.x, top + span.y, span.width, span.height};
     cairo_region_union_rectangle(region, &rectangle);
   }
-  // One pixel in the window's far corner keeps the shape's extents those of
-  // the window. Once GDK has painted the window through GL (a compositor came
-  // and went), Mesa's GLX, where there is no graphics processor, places each
-  // frame as if the window were only as tall as the shape's extents: the
-  // panel's top would stay black.
-  const cairo_rectangle_int_t corner{width - 1, windowHeight - 1, 1, 1};
-  cairo_region_union_rectangle(region, &corner);
-  gtk_widget_shape_combine_region(widget, region);
+  gtk_widget_input_shape_combine_region(widget, region);
+  if (composited) {
+    gtk_widget_shape_combine_region(widget, nullptr);
+  } else {
+    // Once GDK has painted the window through GL (a compositor came and
+    // went), Mesa's GLX, where there is no graphics processor, places each
+    // frame as if the window were only as large as the shape's extents: the
+    // panel would stay black. One pixel in each far corner of the window then
+    // keeps the extents those of the window; never needed otherwise.
+    if (everComposited_) {
+      const cairo_rectangle_int_t corner{windowWidth - 1, windowHeight - 1, 1, 1};
+      cairo_region_union_rectangle(region, &corner);
+    }
+    gtk_widget_shape_combine_region(widget, region);
+  }
   cairo_region_destroy(region);
 }
 

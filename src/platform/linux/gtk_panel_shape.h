@@ -1,10 +1,14 @@
 #pragma once
-// A transparent window on a screen that cannot show transparency: without a
-// compositor, every pixel the page leaves clear would come out black. The
-// window is then cut to the panel's shape, and made whole again when a
+// The page's panel lies inside a larger transparent window, with room for its
+// shadow. The window takes the pointer only over the panel, so a click beside
+// it reaches the window below. On a screen that cannot show transparency
+// (without a compositor, every pixel the page leaves clear would come out
+// black) the window is cut to the panel, and made whole again when a
 // compositor starts.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
+
+#include "platform/window_shell.h"
 
 namespace lintrove {
 
@@ -14,9 +18,8 @@ class PanelShape {
   // fills the window.
   PanelShape(GtkWindow* window, WebKitWebView* view);
 
-  // The panel covers the window's top `height` pixels, its corners rounded by
-  // `cornerRadius` (logical pixels, main thread).
-  void set(int height, int cornerRadius);
+  // Where the panel lies in the window (logical pixels, main thread).
+  void set(const PanelBounds& panel);
 
  private:
   static void onCompositedChanged(GdkScreen* screen, gpointer self);
@@ -27,10 +30,15 @@ class PanelShape {
   GtkWindow* window_;
   WebKitWebView* view_;
   WebKitHardwareAccelerationPolicy composedPolicy_;
-  int height_ = 0;  // 0 until the page has said where the panel is
-  int cornerRadius_ = 0;
-  int appliedWidth_ = -1;
-  int appliedHeight_ = -1;
+  PanelBounds panel_;  // empty until the page has said where the panel is
+  // Set once a compositor has been seen: the window may have been painted
+  // through GL since.
+  bool everComposited_ = false;
+  bool applied_ = false;
+  bool appliedComposited_ = false;
+  int appliedWindowWidth_ = -1;
+  int appliedWindowHeight_ = -1;
+  PanelBounds appliedPanel_;
 };
 
 }  // namespace lintrove

@@ -12,13 +12,49 @@
 namespace lintrove {
 
 GtkWindowContext::GtkWindowContext(MainThreadQueue& queue, GtkWindow* window, WebKitWebView* view,
-                                   std::function<void()> shown)
+                                   std::function<void()> shown, bool hideWhenFocusLeaves)
     : queue_(queue),
       window_(window),
       focusTarget_(GTK_WIDGET(view)),
       shape_(window, view),
       shown_(std::move(shown)) {
   g_signal_connect(window_, "map-event", G_CALLBACK(&GtkWindowContext::onMapped), this);
+  if (hideWhenFocusLeaves) {
+    g_signal_connect(window_, "focus-out-event", G_CALLBACK(&GtkWindowContext::onFocusOut), this);
+  }
+}
+
+// GTK reports the focus as gone also while another program grabs the
+// keyboard for a moment (a desktop shell, as Super goes down), which must not
+// send the window away: where the keyboard focus is, is asked of the X server
+// once the events of the change have all arrived.
+gboolean GtkWindowContext::onFocusOut(GtkWidget*, GdkEvent*, gpointer self) {
+  g_idle_add(
+      [](gpointer context) {
+        static_cast<GtkWindowContext*>(context)->hideIfFocusLeft();
+        return G_SOURCE_REMOVE;
+      },
+      self);
+  return FALSE;
+}
+
+void GtkWindowContext::hideIfFocusLeft() {
+  GtkWidget* widget = GTK_WIDGET(window_);
+  GdkWindow* gdkWindow = gtk_widget_get_window(widget);
+  if (!gtk_widget_get_mapped(widget) || dialogOpen_ || gdkWindow == nullptr ||
+      !GDK_IS_X11_WINDOW(gdkWindow)) {
+    return;
+  }
+  GdkDisplay* display = gtk_widget_get_display(widget);
+  Window focused = None;
+  int revertTo = 0;
+  XGetInputFocus(GDK_DISPLAY_XDISPLAY(display), &focused, &revertTo);
+  // A window of this process: the window itself, or one of its dialogs.
+  if (focused != None && focused != PointerRoot &&
+      gdk_x11_window_lookup_for_display(display, focused) != nullptr) {
+    return;
+  }
+  hideNow();
 }
 
 void GtkWindowContext::show() {
@@ -80,8 +116,8 @@ void GtkWindowContext::keepOnTop(bool on) {
   queue_.post([this, on] { gtk_window_set_keep_above(window_, on); });
 }
 
-void GtkWindowContext::setPanelShape(int height, int cornerRadius) {
-  queue_.post([this, height, cornerRadius] { shape_.set(height, cornerRadius); });
+void GtkWindowContext::setPanelShape(const PanelBounds& panel) {
+  queue_.post([this, panel] { shape_.set(panel); });
 }
 
 gboolean GtkWindowContext::onMapped(GtkWidget*, GdkEvent*, gpointer self) {
@@ -121,7 +157,9 @@ std::string GtkWindowContext::chooseFolder(const std::string& title,
   auto chosen = std::make_shared<std::promise<std::string>>();
   std::future<std::string> answer = chosen->get_future();
   queue_.post([this, title, startFolder, chosen] {
+    dialogOpen_ = true;
     showFolderDialog(window_, title, startFolder, [this, chosen](std::string folder) {
+      dialogOpen_ = false;
       // Without a window manager the focus would fall to the desktop as the
       // dialog goes, and typing, Escape and the chord would all miss the panel.
       // Taken back once the dialog has gone, whatever the answer.

@@ -17,16 +17,18 @@ namespace lintrove {
 class GtkWindowContext final : public WindowContext {
  public:
   // `view` fills the window and takes the keyboard focus; `shown` (may be
-  // empty) hears each time the hidden window is brought on screen.
+  // empty) hears each time the hidden window is brought on screen. With
+  // `hideWhenFocusLeaves` the window hides once another window, not one of
+  // its own dialogs, takes the keyboard focus.
   GtkWindowContext(MainThreadQueue& queue, GtkWindow* window, WebKitWebView* view,
-                   std::function<void()> shown);
+                   std::function<void()> shown, bool hideWhenFocusLeaves);
 
   void show() override;
   void hide() override;
   // Hides the window when it is shown or about to be, shows it otherwise (queued).
   void toggle();
   void keepOnTop(bool on) override;
-  void setPanelShape(int height, int cornerRadius) override;
+  void setPanelShape(const PanelBounds& panel) override;
   std::string chooseFolder(const std::string& title, const std::string& startFolder) override;
 
   // The page has loaded (main thread). Until then a show waits, so that the
@@ -35,6 +37,10 @@ class GtkWindowContext final : public WindowContext {
 
  private:
   static gboolean onMapped(GtkWidget* widget, GdkEvent* event, gpointer self);
+  static gboolean onFocusOut(GtkWidget* widget, GdkEvent* event, gpointer self);
+  // Main thread: hides the window when the keyboard focus has gone to a
+  // window that is not ours, and no dialog of ours is open.
+  void hideIfFocusLeft();
   // Main thread: shows the window, or once the page has loaded.
   void showWhenReady();
   void showNow();
@@ -50,6 +56,7 @@ class GtkWindowContext final : public WindowContext {
   bool focusWhenMapped_ = false;
   bool pageLoaded_ = false;
   bool showWhenLoaded_ = false;
+  bool dialogOpen_ = false;
   std::mutex dialogMutex_;  // one folder dialog at a time
 };
 

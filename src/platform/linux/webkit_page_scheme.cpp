@@ -1,6 +1,7 @@
 #include "platform/linux/webkit_page_scheme.h"
 
 #include "core/page_tree.h"
+#include "platform/file_type_icon.h"
 #include "platform/linux/webkit_bridge_transport.h"
 #include "platform/linux/webkit_uri_response.h"
 
@@ -39,9 +40,24 @@ void PageScheme::serve(WebKitURISchemeRequest* request) {
     finishSchemeRequestNotFound(request);
     return;
   }
+  if (file->iconFor) {
+    serveFileIcon(request, *file->iconFor);
+    return;
+  }
   // The bridge scripts are user scripts injected at document start, so the
   // index document itself goes out unchanged.
   serveResource(request, file->index ? "index.html" : file->relative);
+}
+
+void PageScheme::serveFileIcon(WebKitURISchemeRequest* request, const std::string& fileName) {
+  // Drawn at most 32 pixels wide, on screens of up to twice the usual density.
+  constexpr int kIconPixels = 64;
+  std::optional<std::string> picture = fileTypeIconPng(fileName, kIconPixels);
+  if (!picture) {
+    finishSchemeRequestNotFound(request);
+    return;
+  }
+  finishSchemeRequest(request, 200, "image/png", takeIntoBytes(std::move(*picture)));
 }
 
 void PageScheme::serveResource(WebKitURISchemeRequest* request, const std::string& relative) {

@@ -1,7 +1,7 @@
 #pragma once
 // Serves the page that the build embedded (lintrove_embed_page) under our own
 // URI scheme: the index document, the other page files with fitting content
-// types, 404 for anything else.
+// types, the pictures of kinds of files, 404 for anything else.
 #include <webkit2/webkit2.h>
 
 #include <string>
@@ -25,6 +25,7 @@ class PageScheme {
   static void onRequest(WebKitURISchemeRequest* request, gpointer self);
   void serve(WebKitURISchemeRequest* request);
   void serveResource(WebKitURISchemeRequest* request, const std::string& relative);
+  void serveFileIcon(WebKitURISchemeRequest* request, const std::string& fileName);
 };
 
 }  // namespace lintrove
