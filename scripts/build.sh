@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what the build needs and builds Lintrove into build/ (or $1).
+# Installs what the build needs and builds Lintrove into build/ (or $1); further arguments go to
+# CMake's configuration. LINTROVE_BUILD_TARGETS (space-separated) builds only those targets.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${1:-$root/build}
@@ -10,4 +11,6 @@ if [[ ! -d "$root/frontend/node_modules" || "$root/frontend/package-lock.json" -
   (cd "$root/frontend" && npm ci --no-audit --no-fund --loglevel=error)
 fi
 cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-cmake --build "$build_dir" -j"$(nproc)"
+targets=()
+for target in ${LINTROVE_BUILD_TARGETS:-}; do targets+=(--target "$target"); done
+cmake --build "$build_dir" -j"$(nproc)" "${targets[@]}"

@@ -17,4 +17,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 if(NOT LINTROVE_BUNDLE_RIPGREP)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS ripgrep)
 endif()
+# Rows show an emoji where the icon theme has no picture for a kind of file; the GTK icon theme
+# and the shared MIME database come with GTK itself.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-noto-color-emoji)
 include(CPack)

@@ -1,3 +1,7 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -9,10 +13,23 @@
 #include "core/log_format.h"
 #include "core/log_lines.h"
 #include "platform/accessibility.h"
+#include "platform/desktop_notice.h"
 #include "platform/keyboard_hook.h"
 #include "platform/session_shortcut.h"
+#include "platform/user_files.h"
 
 namespace lintrove {
+namespace {
+
+// Someone who started the app from a terminal sees no window: one line says
+// how to bring it forward.
+void tellTerminalHowToSummon(std::string_view how) {
+  if (!::isatty(STDOUT_FILENO)) return;
+  std::cout << "Lintrove runs in the background: " << how
+            << " to search (`lintrove --quit` ends it)." << std::endl;
+}
+
+}  // namespace
 
 void App::ensureAccessibility() {
   const bool trusted = IsAccessibilityTrusted() == 1;
@@ -42,6 +59,7 @@ void App::registerHotkey() {
   log(kHotkeyStarting);
   std::shared_ptr<KeyEventStream> events = hook->start();
   log(logLine(kHotkeyStarted, {yesNo(events != nullptr)}));
+  if (events) tellTerminalHowToSummon("press left Super+Shift+F");
   hook->dispatch(events).wait();
   log(kHotkeyEnded);
 }
@@ -55,13 +73,32 @@ void App::bindSessionShortcut() {
         log(kShortcutTriggered);
         showOnTop();
       },
-      [](std::string_view line) { log(line); });
+      [](std::string_view line) { log(line); },
+      [] {
+        tellTerminalHowToSummon(
+            "press the shortcut the desktop keeps for it (Super+Shift+F unless you chose another)");
+      });
   const std::string advice =
       "No global shortcut on this Wayland session (" + reason +
       "): bind a key to `lintrove --toggle` in the desktop's keyboard settings"
       " (on GNOME: lintrove --bind-gnome-shortcut)";
   std::cerr << advice << std::endl;
   log(advice);
+  // Once for the user, not at every login: the desktop will not grow the
+  // shortcut, and a bound key leaves the portal as it was. Where no mark can
+  // be kept the notice comes each time.
+  const int mark = ::open(shortcutAdviceMarkPath().c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (mark < 0 && errno == EEXIST) {
+    log(logLine(kShortcutAdvice, {"given before"}));
+    return;
+  }
+  if (mark >= 0) ::close(mark);
+  log(logLine(kShortcutAdvice, {"sent"}));
+  sendDesktopNotice("shortcut", "Lintrove needs a key",
+                    "This desktop keeps no global shortcut for Lintrove. Bind a key to "
+                    "\u201clintrove --toggle\u201d in the keyboard settings (on GNOME, run "
+                    "\u201clintrove --bind-gnome-shortcut\u201d once).");
 }
 
 }  // namespace lintrove

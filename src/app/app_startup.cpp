@@ -1,3 +1,8 @@
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <iostream>
 #include <thread>
 
 #include "app/app.h"
@@ -14,6 +19,15 @@ App::App() {
   setDebugLogFile(debugLogPath());
   useHistory_ = std::make_unique<UseHistory>(useHistoryPath());
   searchTool_ = locateSearchTool(executablePath(), [](std::string_view line) { log(line); });
+  // Said at once: without its tool the app finds nothing by content, and only
+  // as much by name as its index holds.
+  if (::access(searchTool_.c_str(), X_OK) != 0) {
+    const std::string problem = "Lintrove cannot run its search tool, " + searchTool_ + " (" +
+                                std::strerror(errno) +
+                                "): install ripgrep (on Debian: apt install ripgrep)";
+    std::cerr << problem << std::endl;
+    log(problem);
+  }
   startNameIndex();
 }
 

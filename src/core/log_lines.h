@@ -38,6 +38,9 @@ inline constexpr std::string_view kHotkeyTriggered = "HOTKEY TRIGGERED";
 // The global shortcut a Wayland desktop keeps for the app.
 inline constexpr std::string_view kShortcutBound = "global shortcuts: bound {}";
 inline constexpr std::string_view kShortcutTriggered = "SESSION SHORTCUT TRIGGERED";
+// Without one, the user hears of it once in a desktop notification: "sent",
+// or "given before".
+inline constexpr std::string_view kShortcutAdvice = "shortcut advice: {}";
 
 // The window brought forward by the chord, the shortcut or a command.
 inline constexpr std::string_view kWindowShown = "window shown";

@@ -20,12 +20,14 @@ struct SessionShortcut {
   std::string preferredTrigger;  // e.g. "LOGO+SHIFT+f"; the desktop (or the user) decides
 };
 
-// Binds the shortcut and then calls `activated` on the calling thread at each
-// press, for as long as the desktop keeps the binding. Returns why there is no
-// binding: the session offers no global shortcuts, the user refused it, or the
-// desktop ended it. Progress goes to `log`.
+// Binds the shortcut, calls `bound` once the desktop has bound it, and then
+// `activated` on the calling thread at each press, for as long as the desktop
+// keeps the binding. Returns why there is no binding: the session offers no
+// global shortcuts, the user refused it, or the desktop ended it. Progress
+// goes to `log`.
 std::string runSessionShortcut(const SessionShortcut& shortcut,
                                const std::function<void()>& activated,
-                               const std::function<void(std::string_view)>& log);
+                               const std::function<void(std::string_view)>& log,
+                               const std::function<void()>& bound = {});
 
 }  // namespace lintrove

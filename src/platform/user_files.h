@@ -21,6 +21,11 @@ std::string recentlyUsedListPath();
 // ($XDG_CONFIG_HOME, by default ~/.config).
 std::string folderSettingPath();
 
+// A mark that the user was told once how to bind a key for the app where the
+// desktop keeps no global shortcut for it: "lintrove/told-shortcut" in the
+// user's state folder.
+std::string shortcutAdviceMarkPath();
+
 // "dir.txt" in the temporary folder ($TMPDIR, by default /tmp), where a
 // setting that only an older version knew of may still lie; it is only read.
 std::string legacyFolderSettingPath();

@@ -14,7 +14,8 @@ from harness import BUILD, AppProcess
 
 APP_ID = "io.github.lintrove.Lintrove"
 SHARED_FILES = [f"share/applications/{APP_ID}.desktop", f"share/dbus-1/services/{APP_ID}.service",
-                f"share/icons/hicolor/scalable/apps/{APP_ID}.svg", "share/man/man1/lintrove.1.gz"]
+                f"share/icons/hicolor/scalable/apps/{APP_ID}.svg", "share/man/man1/lintrove.1.gz",
+                f"share/metainfo/{APP_ID}.metainfo.xml", "share/doc/lintrove/copyright"]
 PROGRAMS = ["lib/lintrove/lintrove", "lib/lintrove/lintrove-search", "lib/lintrove/binary/rg"]
 
 
@@ -53,6 +54,16 @@ def test_install_lays_out_the_app_its_tool_and_its_desktop_files(installed):
     service = _entry(installed / f"share/dbus-1/services/{APP_ID}.service", "D-BUS Service")
     assert (service["Name"], service["Exec"]) == (APP_ID, "/usr/bin/lintrove --gapplication-service")
     assert "<svg" in (installed / f"share/icons/hicolor/scalable/apps/{APP_ID}.svg").read_text()
+    metainfo = installed / f"share/metainfo/{APP_ID}.metainfo.xml"
+    checked = subprocess.run(["appstreamcli", "validate", "--no-net", "--explain", str(metainfo)],
+                             capture_output=True, text=True, timeout=60)
+    assert checked.returncode == 0, checked.stdout + checked.stderr
+    assert f"<launchable type=\"desktop-id\">{APP_ID}.desktop</launchable>" in metainfo.read_text()
+    # Machine-readable (DEP-5), for the app and for what it carries of others': the page's Preact, ripgrep.
+    copyright = (installed / "share/doc/lintrove/copyright").read_text()
+    assert copyright.startswith("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n")
+    for stanza in ("Files: *\n", "Files: usr/lib/lintrove/binary/rg\n", "License: MIT\n", "License: Unlicense\n"):
+        assert stanza in copyright, stanza
     manual = subprocess.run(["man", "-l", "-P", "cat", str(installed / "share/man/man1/lintrove.1.gz")],
                             capture_output=True, text=True, timeout=30, env={**os.environ, "MANWIDTH": "100"})
     if manual.returncode == 0:  # man-db may be absent on a minimal machine
@@ -90,6 +101,10 @@ def test_debian_package_holds_the_app_and_declares_what_it_needs(tmp_path):
                              text=True).stdout
     for needed in ("libwebkit2gtk-4.1-0", "libgtk-3-0", "libc6"):
         assert needed in depends
+    # The emoji that stand in for pictures the icon theme lacks.
+    recommends = subprocess.run(["dpkg-deb", "-f", str(package), "Recommends"], check=True, capture_output=True,
+                                text=True).stdout
+    assert "fonts-noto-color-emoji" in recommends
     unpacked = tmp_path / "unpacked"
     subprocess.run(["dpkg-deb", "-x", str(package), str(unpacked)], check=True)
     _validate(unpacked / f"usr/share/applications/{APP_ID}.desktop")

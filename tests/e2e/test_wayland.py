@@ -87,6 +87,32 @@ def test_without_a_portal_shortcut_it_says_what_to_bind_and_keeps_running(launch
             _stop_group(portal)
 
 
+def test_without_a_shortcut_a_desktop_notice_says_once_what_to_bind(launch, sandbox):
+    """Started from the menu or at login, nobody sees standard error: a notice says it, once for the user."""
+    record = sandbox.root / "notices.jsonl"
+    notices = subprocess.Popen(["/usr/bin/python3", str(Path(__file__).parent / "fake_notifications.py"),
+                                str(record)], env=sandbox.env(), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                               text=True, start_new_session=True)
+    try:
+        assert notices.stdout.readline().strip() == "READY"
+        app = launch(env=_wayland_env(sandbox))
+        app.wait_for_log(L.line(L.SHORTCUT_ADVICE, "sent"), timeout=30)
+        sent = wait_until(lambda: _calls(record), what="the notice")
+        assert len(sent) == 1
+        assert "lintrove --toggle" in sent[0]["body"] and "lintrove --bind-gnome-shortcut" in sent[0]["body"]
+        # The technical cause is the debug log's, not the notice's.
+        assert ADVICE.search(app.stderr)[0] in app.log_messages()
+        assert "portal" not in sent[0]["body"] and "(" not in sent[0]["summary"]
+        app.stop()
+
+        again = launch(env=_wayland_env(sandbox))
+        again.wait_for_log(L.line(L.SHORTCUT_ADVICE, "given before"), timeout=30)
+        assert ADVICE.search(again.stderr)
+        assert len(_calls(record)) == 1
+    finally:
+        _stop_group(notices)
+
+
 @pytest.fixture
 def weston_session(tmp_path, session_bus):
     """A headless weston that runs an Xwayland of its own, and a sandbox on that session."""

@@ -129,7 +129,8 @@ void onSessionClosed(GDBusConnection*, const char*, const char*, const char*, co
 // session closes; why it stopped.
 std::string bindAndServe(GDBusConnection* bus, GMainContext* context,
                          const SessionShortcut& shortcut, const std::function<void()>& activated,
-                         const std::function<void(std::string_view)>& log) {
+                         const std::function<void(std::string_view)>& log,
+                         const std::function<void()>& bound) {
   Portal portal(bus, context);
 
   // Portals outside a sandbox know an app by its id only once it has said it;
@@ -180,6 +181,7 @@ std::string bindAndServe(GDBusConnection* bus, GMainContext* context,
                      g_variant_new("(oa(sa{sv})sa{sv})", session.c_str(), &shortcuts, "", &options),
                      bindToken, failure)) {
     log(logLine(kShortcutBound, {shortcut.id}));
+    if (bound) bound();
     while (!closed) g_main_context_iteration(context, TRUE);
     failure = "the desktop closed the global shortcut session";
   }
@@ -192,7 +194,8 @@ std::string bindAndServe(GDBusConnection* bus, GMainContext* context,
 
 std::string runSessionShortcut(const SessionShortcut& shortcut,
                                const std::function<void()>& activated,
-                               const std::function<void(std::string_view)>& log) {
+                               const std::function<void(std::string_view)>& log,
+                               const std::function<void()>& bound) {
   GError* error = nullptr;
   GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
   if (bus == nullptr) {
@@ -202,7 +205,7 @@ std::string runSessionShortcut(const SessionShortcut& shortcut,
   // The answers and signals for this thread's calls come to a loop of its own.
   GMainContext* context = g_main_context_new();
   g_main_context_push_thread_default(context);
-  std::string reason = bindAndServe(bus, context, shortcut, activated, log);
+  std::string reason = bindAndServe(bus, context, shortcut, activated, log, bound);
   g_main_context_pop_thread_default(context);
   g_main_context_unref(context);
   g_object_unref(bus);

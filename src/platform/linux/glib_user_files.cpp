@@ -36,6 +36,11 @@ std::string folderSettingPath() {
   return joinPath({userFolder(g_get_user_config_dir(), ".config"), kProgramFolder, "dir.txt"});
 }
 
+std::string shortcutAdviceMarkPath() {
+  return joinPath(
+      {userFolder(g_get_user_state_dir(), ".local/state"), kProgramFolder, "told-shortcut"});
+}
+
 std::string legacyFolderSettingPath() { return joinPath({g_get_tmp_dir(), "dir.txt"}); }
 
 std::string autostartPath(const std::string& fileName) {
