@@ -27,6 +27,9 @@ constexpr std::int64_t kRecentNs = 1'000'000'000;
 constexpr std::size_t kPathsPerRun = 256;
 // Rounds of follow-up work per call of work(); the rest waits for the next.
 constexpr int kMaxRounds = 8;
+// Folders read or watched between two looks at the stop token: a few
+// milliseconds' work.
+constexpr std::size_t kFoldersPerStopCheck = 256;
 
 bool isRuleName(std::string_view name) {
   return std::find(kRuleNames.begin(), kRuleNames.end(), name) != kRuleNames.end();
@@ -109,7 +112,8 @@ IndexKeeper::FolderListing IndexKeeper::runListing(int depth,
     const std::vector<std::string> chunk(
         paths.begin() + start, paths.begin() + std::min(paths.size(), start + kPathsPerRun));
     ChildRun run =
-        options_.runChild(options_.toolPath, treeListingArguments(listingDepth, chunk), {});
+        options_.runChild(options_.toolPath, treeListingArguments(listingDepth, chunk), stop_);
+    if (run.stopped() || stop_.stop_requested()) break;
     for (const std::string_view path : listedFiles(run.out.view())) {
       const std::size_t slash = path.rfind('/');
       if (slash == std::string_view::npos) continue;
@@ -133,8 +137,101 @@ IndexKeeper::FolderListing IndexKeeper::runListing(int depth,
   return listing;
 }
 
-void IndexKeeper::rebuild(const std::vector<std::string>& rootPaths) {
+void IndexKeeper::rebuild(const std::vector<std::string>& rootPaths, std::stop_token stop) {
   const auto started = std::chrono::steady_clock::now();
+  stop_ = std::move(stop);
+  std::vector<Root> kept = takeRootsStillFollowed(rootPaths);
+  if (kept.empty()) {
+    forgetEverything();
+  } else {
+    for (const Root& root : roots_) {
+      if (root.folder != kNoFolder) dropFolder(root.folder);
+    }
+    rootsToRelist_.clear();
+    std::erase_if(subtreesToRelist_,
+                  [&](const auto& entry) { return !table_.isLive(entry.first); });
+    std::erase_if(toReconcile_, [&](FolderId folder) { return !table_.isLive(folder); });
+    // The parents of roots are watched again below, for the roots' new places.
+    for (auto& [id, roles] : roles_) roles.parentOfRoots.clear();
+  }
+
+  roots_.clear();
+  for (const std::string& path : rootPaths) {
+    const auto keep =
+        std::find_if(kept.begin(), kept.end(), [&](const Root& root) { return root.path == path; });
+    if (keep != kept.end()) {
+      roots_.push_back(std::move(*keep));
+      kept.erase(keep);
+      continue;
+    }
+    Root root;
+    root.path = path;
+    root.lastName = lastElement(path);
+    root.indexable = isCleanAbsolute(path);
+    roots_.push_back(std::move(root));
+  }
+  std::vector<FolderId> targets;
+  for (std::size_t i = 0; i < roots_.size(); ++i) {
+    Root& root = roots_[i];
+    if (!root.indexable) {
+      options_.log(logLine(kIndexFellBack, {quote(root.path) + " is not a clean absolute path, so "
+                                                               "the search tool lists its names"}));
+      continue;
+    }
+    root.parentWatched = false;
+    if (withoutTrailingSlash(root.path) != "/") {
+      const std::string parent = directoryOf(withoutTrailingSlash(root.path));
+      const WatchOutcome outcome = roles_.size() < watchBudget_
+                                       ? watcher_.watch(parent, true)
+                                       : WatchOutcome{WatchOutcome::Status::LimitReached};
+      if (outcome.status == WatchOutcome::Status::Watching) {
+        roles_[outcome.id].parentOfRoots.push_back(i);
+        root.parentWatched = true;
+      }
+    }
+    if (!root.listed && startRoot(root)) targets.push_back(root.folder);
+  }
+  // Watched again above, a folder stands for nothing now only when no root
+  // is below it any more.
+  for (auto at = roles_.begin(); at != roles_.end();) {
+    if (at->second.folders.empty() && at->second.parentOfRoots.empty()) {
+      watcher_.unwatch(at->first);
+      at = roles_.erase(at);
+    } else {
+      ++at;
+    }
+  }
+  listSubtrees(targets);
+  // Stopped, the roots listed in part stay unlisted, so the next rebuild
+  // drops them.
+  if (stop_.stop_requested()) return;
+  for (Root& root : roots_) root.listed = true;
+
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now() - started)
+                      .count();
+  std::shared_lock lock(tableLock_);
+  options_.log(logLine(kIndexBuilt, {std::to_string(table_.fileCount()), std::to_string(ms),
+                                     std::to_string(roles_.size()), watcher_.mechanism()}));
+}
+
+std::vector<IndexKeeper::Root> IndexKeeper::takeRootsStillFollowed(
+    const std::vector<std::string>& wanted) {
+  std::vector<Root> kept;
+  // After dropped notices or stopped work no root can be trusted.
+  if (workStopped_ || !wholeRelistWhy_.empty()) return kept;
+  for (std::size_t i = 0; i < roots_.size(); ++i) {
+    Root& root = roots_[i];
+    if (root.listed && !rootsToRelist_.contains(i) &&
+        std::find(wanted.begin(), wanted.end(), root.path) != wanted.end()) {
+      kept.push_back(std::move(root));
+      root.folder = kNoFolder;
+    }
+  }
+  return kept;
+}
+
+void IndexKeeper::forgetEverything() {
   {
     std::unique_lock lock(tableLock_);
     table_ = NameTable();
@@ -150,6 +247,7 @@ void IndexKeeper::rebuild(const std::vector<std::string>& rootPaths) {
   fellBack_ = false;
   notedOtherWatch_ = false;
   toolUnreadable_ = false;
+  workStopped_ = false;
   wholeRelistWhy_.clear();
   rootsToRelist_.clear();
   subtreesToRelist_.clear();
@@ -157,43 +255,6 @@ void IndexKeeper::rebuild(const std::vector<std::string>& rootPaths) {
   const std::size_t limit = options_.watchLimit > 0 ? options_.watchLimit : watcher_.systemLimit();
   // Room is left for the user's other programs, which share the limit.
   watchBudget_ = limit - limit / 4;
-
-  roots_.clear();
-  std::vector<FolderId> targets;
-  for (const std::string& path : rootPaths) {
-    Root root;
-    root.path = path;
-    root.lastName = lastElement(path);
-    root.indexable = isCleanAbsolute(path);
-    roots_.push_back(root);
-  }
-  for (std::size_t i = 0; i < roots_.size(); ++i) {
-    Root& root = roots_[i];
-    if (!root.indexable) {
-      options_.log(logLine(kIndexFellBack, {quote(root.path) + " is not a clean absolute path, so "
-                                                               "the search tool lists its names"}));
-      continue;
-    }
-    if (withoutTrailingSlash(root.path) != "/") {
-      const std::string parent = directoryOf(withoutTrailingSlash(root.path));
-      const WatchOutcome outcome = roles_.size() < watchBudget_
-                                       ? watcher_.watch(parent, true)
-                                       : WatchOutcome{WatchOutcome::Status::LimitReached};
-      if (outcome.status == WatchOutcome::Status::Watching) {
-        roles_[outcome.id].parentOfRoots.push_back(i);
-        root.parentWatched = true;
-      }
-    }
-    if (startRoot(root)) targets.push_back(root.folder);
-  }
-  listSubtrees(targets);
-
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                      std::chrono::steady_clock::now() - started)
-                      .count();
-  std::shared_lock lock(tableLock_);
-  options_.log(logLine(kIndexBuilt, {std::to_string(table_.fileCount()), std::to_string(ms),
-                                     std::to_string(roles_.size()), watcher_.mechanism()}));
 }
 
 void IndexKeeper::note(const std::vector<FolderChange>& changes) {
@@ -295,15 +356,20 @@ bool IndexKeeper::hasWork() const {
          !toReconcile_.empty();
 }
 
-void IndexKeeper::work() {
+void IndexKeeper::work(std::stop_token stop) {
+  stop_ = std::move(stop);
   if (!wholeRelistWhy_.empty()) {
     options_.log(logLine(kIndexRelistedAll, {wholeRelistWhy_}));
     std::vector<std::string> paths;
-    for (const Root& root : roots_) paths.push_back(root.path);
-    rebuild(paths);
+    for (Root& root : roots_) {
+      paths.push_back(root.path);
+      root.listed = false;
+    }
+    wholeRelistWhy_.clear();
+    rebuild(paths, stop_);
     return;
   }
-  for (int round = 0; round < kMaxRounds && hasWork(); ++round) {
+  for (int round = 0; round < kMaxRounds && hasWork() && !stop_.stop_requested(); ++round) {
     const auto roots = std::exchange(rootsToRelist_, {});
     for (const auto& [root, why] : roots) relistRoot(root, why);
 
@@ -332,12 +398,16 @@ void IndexKeeper::work() {
 
     reconcile(std::exchange(toReconcile_, {}));
   }
+  // Work cut short leaves no record of what it did not do.
+  if (stop_.stop_requested()) workStopped_ = true;
 }
 
 bool IndexKeeper::followsEveryRoot() const {
-  return !toolUnreadable_ && std::all_of(roots_.begin(), roots_.end(), [](const Root& root) {
-    return root.indexable && (root.parentWatched || withoutTrailingSlash(root.path) == "/");
-  });
+  return !toolUnreadable_ && !workStopped_ &&
+         std::all_of(roots_.begin(), roots_.end(), [](const Root& root) {
+           return root.indexable && root.listed &&
+                  (root.parentWatched || withoutTrailingSlash(root.path) == "/");
+         });
 }
 
 void IndexKeeper::relistRoot(std::size_t index, std::string_view why) {
@@ -346,6 +416,7 @@ void IndexKeeper::relistRoot(std::size_t index, std::string_view why) {
   if (root.folder != kNoFolder) dropFolder(root.folder);
   root.folder = kNoFolder;
   if (startRoot(root)) listSubtrees({root.folder});
+  root.listed = !stop_.stop_requested();
 }
 
 bool IndexKeeper::startRoot(Root& root) {
@@ -421,8 +492,10 @@ void IndexKeeper::listSubtrees(const std::vector<FolderId>& targets) {
     nodes.push_back({target, 0, {}, paths.back()});
   }
   const FolderListing listing = runListing(0, paths);
+  if (stop_.stop_requested()) return;
   // The folders the tool entered: those it did not pass over.
   for (std::size_t i = 0; i < nodes.size(); ++i) {
+    if (i % kFoldersPerStopCheck == 0 && stop_.stop_requested()) return;
     const std::optional<std::vector<std::string>> subfolders = subfoldersOf(nodes[i].path);
     if (!subfolders) continue;
     for (const std::string& name : *subfolders) {
@@ -449,6 +522,7 @@ void IndexKeeper::listSubtrees(const std::vector<FolderId>& targets) {
     noteRepository(node.id, node.path, listing.passesOver(childPath(node.path, ".git")));
   }
   for (std::size_t i = targets.size(); i < nodes.size(); ++i) {
+    if (i % kFoldersPerStopCheck == 0 && stop_.stop_requested()) return;
     watchFolder(nodes[i].id, nodes[i].path, false);
     const std::optional<std::int64_t> changed = changeTimeOf(nodes[i].path);
     if (!changed || *changed >= listedFrom - kRecentNs) {
@@ -470,6 +544,7 @@ void IndexKeeper::reconcile(const std::set<FolderId>& folders) {
   }
   if (live.empty()) return;
   const FolderListing listing = runListing(1, paths);
+  if (stop_.stop_requested()) return;
   std::vector<std::optional<std::vector<std::string>>> subfolders;
   std::vector<std::vector<std::int64_t>> modified;
   for (const std::string& path : paths) {
@@ -503,9 +578,7 @@ void IndexKeeper::reconcile(const std::set<FolderId>& folders) {
       }
       for (const FolderId child : table_.childrenOf(folder)) {
         if (entered.erase(table_.nameOf(child)) == 0) {
-          std::vector<FolderId> gone = {child};
-          collectBelow(child, gone);
-          for (const FolderId dropped : gone) release(dropped);
+          releaseWatches(child, true);
           table_.removeFolder(child);
         }
       }
@@ -532,18 +605,21 @@ void IndexKeeper::collectBelow(FolderId folder, std::vector<FolderId>& out) cons
   }
 }
 
-void IndexKeeper::dropBelow(FolderId folder) {
+void IndexKeeper::releaseWatches(FolderId folder, bool itself) {
   std::vector<FolderId> gone;
+  if (itself) gone.push_back(folder);
   collectBelow(folder, gone);
   for (const FolderId dropped : gone) release(dropped);
+}
+
+void IndexKeeper::dropBelow(FolderId folder) {
+  releaseWatches(folder, false);
   std::unique_lock lock(tableLock_);
   table_.clearBelow(folder);
 }
 
 void IndexKeeper::dropFolder(FolderId folder) {
-  std::vector<FolderId> gone = {folder};
-  collectBelow(folder, gone);
-  for (const FolderId dropped : gone) release(dropped);
+  releaseWatches(folder, true);
   std::unique_lock lock(tableLock_);
   table_.removeFolder(folder);
 }

@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 #include <shared_mutex>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -37,8 +38,11 @@ class IndexKeeper {
   IndexKeeper(FolderWatcher& watcher, IndexKeeperOptions options, NameTable& table,
               std::shared_mutex& tableLock);
 
-  // Forgets everything, then lists and watches `roots` afresh.
-  void rebuild(const std::vector<std::string>& roots);
+  // Follows `roots` from now on: the roots it follows already, listed whole,
+  // stay as they are; the others are forgotten, and the new ones listed and
+  // watched. Once `stop` is requested the listing ends as soon as it can,
+  // and the roots it did not finish are listed again by the next rebuild.
+  void rebuild(const std::vector<std::string>& roots, std::stop_token stop = {});
   // Notes what the changes call for; work() carries it out.
   void note(const std::vector<FolderChange>& changes);
   // Notes a change check of every folder left unwatched.
@@ -49,7 +53,8 @@ class IndexKeeper {
   bool hasWork() const;
   // Whether the work noted needs whole root folders listed again.
   bool workRelistsRoots() const { return !rootsToRelist_.empty() || !wholeRelistWhy_.empty(); }
-  void work();
+  // Carries out the work noted; stopped as rebuild() is.
+  void work(std::stop_token stop = {});
 
   // Every root is listed, and a change under any of them would be noticed.
   bool followsEveryRoot() const;
@@ -68,6 +73,7 @@ class IndexKeeper {
     bool parentWatched = false;
     std::vector<std::string> rulesAbove;  // ruleFilesAbove(path)
     Snapshot outside;                     // the path itself, then rulesAbove
+    bool listed = false;                  // listed whole, and followed since
   };
   // What one watched folder on disk stands for: folders of the table (a
   // folder under two roots given twice) and the parents of roots.
@@ -81,6 +87,10 @@ class IndexKeeper {
   };
   struct FolderListing;
 
+  // Takes out of roots_ those listed whole, followed since and still wanted,
+  // with their folders and watches.
+  std::vector<Root> takeRootsStillFollowed(const std::vector<std::string>& wanted);
+  void forgetEverything();
   void relistRoot(std::size_t root, std::string_view why);
   // Puts the root's folder in the table and watches it; false when its path
   // is no folder. Its subtree is left to list.
@@ -94,6 +104,9 @@ class IndexKeeper {
   void dropBelow(FolderId folder);
   void dropFolder(FolderId folder);
   void collectBelow(FolderId folder, std::vector<FolderId>& out) const;
+  // Releases what the folders below `folder`, and `folder` itself when
+  // `itself`, hold of the watcher and the keeper's records.
+  void releaseWatches(FolderId folder, bool itself);
   bool watchFolder(FolderId folder, const std::string& path, bool followLink);
   bool isWatched(FolderId folder) const;
   void recordAccess(FolderId folder, const std::string& path);
@@ -114,6 +127,8 @@ class IndexKeeper {
   bool fellBack_ = false;
   bool notedOtherWatch_ = false;  // the log has said why a folder is watched otherwise
   bool toolUnreadable_ = false;   // its listings cannot say what it passed over
+  std::stop_token stop_;          // of the rebuild or work running
+  bool workStopped_ = false;      // work() was stopped: what it left undone is unknown
   std::unordered_map<WatchId, Roles> roles_;
   std::vector<WatchId> watchOf_;  // by folder; 0 for none
   // By folder: its folderAccessOf() when it was last listed.

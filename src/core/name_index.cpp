@@ -24,6 +24,10 @@ NameIndex::NameIndex(std::unique_ptr<FolderWatcher> watcher, NameIndexOptions op
       thread_([this](std::stop_token stop) { run(stop); }) {}
 
 NameIndex::~NameIndex() {
+  {
+    std::lock_guard lock(mutex_);
+    workStop_.request_stop();
+  }
   thread_.request_stop();
   watcher_->wake();
   thread_.join();
@@ -36,6 +40,9 @@ void NameIndex::follow(std::vector<std::string> folders) {
     followed_ = folders;
     toFollow_ = std::move(folders);
     current_ = false;
+    // A listing of folders no longer wanted ends at once.
+    workStop_.request_stop();
+    workStop_ = std::stop_source();
   }
   stateChanged_.notify_all();
   watcher_->wake();
@@ -133,13 +140,15 @@ void NameIndex::run(std::stop_token stop) {
     std::optional<std::vector<std::string>> roots;
     std::uint64_t asked;
     bool checkUnwatched;
+    std::stop_token workStop;
     {
       std::lock_guard lock(mutex_);
       roots = std::exchange(toFollow_, std::nullopt);
       asked = syncsAsked_;
       checkUnwatched = std::exchange(checkUnwatched_, false);
+      workStop = workStop_.get_token();
     }
-    if (roots) keeper_.rebuild(*roots);
+    if (roots) keeper_.rebuild(*roots, workStop);
     if (checkUnwatched) keeper_.checkUnwatched();
     // A search waits: everything noticed so far is taken in first, and what
     // no notice tells is looked at.
@@ -163,8 +172,8 @@ void NameIndex::run(std::stop_token stop) {
       // Searches meanwhile run the search tool's own pass.
       if (keeper_.workRelistsRoots()) publish(served, false);
       do {
-        keeper_.work();
-      } while (syncing && keeper_.hasWork() && !stop.stop_requested());
+        keeper_.work(workStop);
+      } while (syncing && keeper_.hasWork() && !workStop.stop_requested());
       heldSince.reset();
     }
     if (syncing) served = asked;

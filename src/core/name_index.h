@@ -95,6 +95,9 @@ class NameIndex {
   std::uint64_t syncsAsked_ = 0;
   std::uint64_t syncsServed_ = 0;
   bool checkUnwatched_ = false;
+  // Stops the keeper's listing and work: requested by a newer follow() and
+  // at the end, replaced by each follow().
+  std::stop_source workStop_;
   NameIndexStats stats_;
 
   std::jthread thread_;  // last: it starts once everything above exists

@@ -129,11 +129,16 @@ void NameTable::unlinkChild(FolderId parent, FolderId child) {
 void NameTable::removeFolder(FolderId folder) {
   if (folders_[folder].parent != kNoFolder) unlinkChild(folders_[folder].parent, folder);
   clearBelow(folder);
+  releaseFolder(folder);
+  compactIfWasteful();
+}
+
+void NameTable::releaseFolder(FolderId folder) {
+  dropFiles(folder);
   deadFolderNameBytes_ += nameOf(folder).size() + 1;
   folders_[folder] = Folder{};
   freeFolders_.push_back(folder);
   --liveFolders_;
-  compactIfWasteful();
 }
 
 void NameTable::clearBelow(FolderId folder) {
@@ -147,11 +152,7 @@ void NameTable::clearBelow(FolderId folder) {
          child = folders_[child].nextSibling) {
       pending.push_back(child);
     }
-    dropFiles(at);
-    deadFolderNameBytes_ += nameOf(at).size() + 1;
-    folders_[at] = Folder{};
-    freeFolders_.push_back(at);
-    --liveFolders_;
+    releaseFolder(at);
   }
   compactIfWasteful();
 }

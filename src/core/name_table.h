@@ -120,6 +120,8 @@ class NameTable {
   static std::uint32_t storedTime(std::int64_t seconds);
   FolderId newFolder(FolderId parent, std::string_view name);
   void unlinkChild(FolderId parent, FolderId child);
+  // Drops the folder's files and frees its slot; what is below it stays.
+  void releaseFolder(FolderId folder);
   void dropFiles(FolderId folder);
   void killFile(std::uint32_t file);
   std::string_view fileName(const File& file) const;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "platform/child_process.h"
@@ -72,6 +74,46 @@ TEST(NameIndex, AnswersWithWhatChangedJustBefore) {
     ASSERT_TRUE(index.findNames(folders, name, 2s, found));
     EXPECT_EQ(found, scratch / ("docs/" + name) + '\0');
   }
+}
+
+// A folder change, and the end of the app, do not wait for a listing of
+// folders no longer wanted: the listing of "slow" below ends only when stopped.
+TEST(NameIndex, ANewFolderOrTheEndStopsTheListingUnderWay) {
+  ScratchDir scratch;
+  scratch.write("slow/a.txt", "x");
+  scratch.write("fast/plan.txt", "x");
+  std::mutex mutex;
+  std::condition_variable changed;
+  int slowListings = 0;
+  NameIndexOptions options = quietOptions();
+  options.runChild = [&](const std::string& program, const std::vector<std::string>& arguments,
+                         std::stop_token stop) {
+    if (arguments.back() != scratch / "slow") return runChild(program, arguments, stop);
+    std::unique_lock lock(mutex);
+    ++slowListings;
+    changed.notify_all();
+    std::condition_variable_any().wait(lock, stop, [] { return false; });
+    ChildRun stopped;
+    stopped.failure = std::string(kStoppedRun);
+    return stopped;
+  };
+  const auto waitForSlowListing = [&](int count) {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return slowListings == count; });
+  };
+  std::string whyNotFanotify;
+  {
+    NameIndex index(makeFolderWatcher(WatchMechanism::Inotify, whyNotFanotify), options);
+    index.follow({scratch / "slow"});
+    waitForSlowListing(1);
+    index.follow({scratch / "fast"});
+    std::string found;
+    ASSERT_TRUE(findWithin(index, {scratch / "fast"}, "plan", 10s, found));
+    EXPECT_EQ(found, scratch / "fast/plan.txt" + '\0');
+
+    index.follow({scratch / "slow"});
+    waitForSlowListing(2);
+  }  // ends while the second listing runs
 }
 
 }  // namespace
