@@ -17,7 +17,9 @@ as without an index ("tool"). Rounds alternate which form goes first. Reported p
   against the index's (older searches stopped);
 - the host's processor time while idle with the index watching;
 - freshness: a file created is looked for at once by the next search, whose name hits the index
-  gives only once it has taken in every change noticed before the call.
+  gives only once it has taken in every change noticed before the call;
+- stopping a listing under way (a second host, --stop-after seconds into its first listing): the
+  time a quit takes to end the host, and a folder change to a small folder to its index built.
 
 Every wait has a deadline; a host that stops answering ends the run with an error.
 """
@@ -85,6 +87,10 @@ class Probe:
             if line.startswith("VmRSS:"):
                 return int(line.split()[1]) / 1024
         return 0.0
+
+    def send(self, command: str):
+        self.proc.stdin.write(command.encode() + b"\n")
+        self.proc.stdin.flush()
 
     def stop(self):
         self.proc.stdin.close()
@@ -179,6 +185,41 @@ def bench_corpus(build: Path, home: Path, args) -> list[str]:
     return lines
 
 
+def bench_stops(build: Path, home: Path, args) -> list[str]:
+    """A quit, and a folder change, while the index lists the corpus."""
+    folders = [str(home / name) for name in ("Desktop", "Documents", "Downloads")]
+    built = L.pattern(L.INDEX_BUILT)
+    quits, changes = [], []
+    with tempfile.TemporaryDirectory(prefix="index-small-") as small:
+        for name in ("a.txt", "b.txt", "c.txt"):
+            Path(small, name).write_text("x\n")
+        for _ in range(args.stop_rounds):
+            probe = Probe(build, folders)
+            time.sleep(args.stop_after)
+            if any(map(built.match, probe.log().splitlines())):
+                raise RuntimeError("the listing ended before it could be stopped: raise --stop-after")
+            start = time.monotonic()
+            probe.proc.stdin.close()
+            probe.proc.wait(timeout=ANSWER_TIMEOUT)
+            quits.append(time.monotonic() - start)
+            probe.log_file.close()
+
+            probe = Probe(build, folders)
+            try:
+                time.sleep(args.stop_after)
+                start = time.monotonic()
+                probe.send("follow " + small)
+                match = probe.wait_for_log(built, BUILD_TIMEOUT)
+                changes.append(time.monotonic() - start)
+                if int(match.group(1)) != 3:
+                    raise RuntimeError(f"the first index built holds {match.group(1)} files, not the small folder's 3")
+            finally:
+                probe.stop()
+    return [f"{args.stop_after} s into the first listing: quit to the host's end {median(quits) * 1000:.0f} ms "
+            f"(max {max(quits) * 1000:.0f}); folder change to the new folder's index built "
+            f"{median(changes) * 1000:.0f} ms (max {max(changes) * 1000:.0f}; {args.stop_rounds} rounds)"]
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("build_dir")
@@ -190,12 +231,16 @@ def main():
     parser.add_argument("--typing-rounds", type=int, default=3)
     parser.add_argument("--idle", type=int, default=20)
     parser.add_argument("--fresh", type=int, default=5)
+    parser.add_argument("--stop-after", type=float, default=1.0)
+    parser.add_argument("--stop-rounds", type=int, default=3)
     args = parser.parse_args()
 
     build = Path(args.build_dir).resolve()
     print(f"nproc {os.cpu_count()}; load at start {Path('/proc/loadavg').read_text().split()[:3]}")
     for home in args.corpus_homes:
         for line in bench_corpus(build, Path(home).resolve(), args):
+            print(line, flush=True)
+        for line in bench_stops(build, Path(home).resolve(), args):
             print(line, flush=True)
     print(f"load at end {Path('/proc/loadavg').read_text().split()[:3]}")
 

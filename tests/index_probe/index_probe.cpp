@@ -4,6 +4,8 @@
 //   list       every file the index holds
 //   find TEXT  the files whose lower-cased name contains TEXT lower-cased
 //   show       what the window's showing does (unwatched folders are checked)
+//   follow FOLDER[<tab>FOLDER...]  follows these folders from now on, as a
+//              folder change does; answers "OK" at once
 //   stats      the index's counts as one JSON line
 //   rules      the arguments that apply the search's rules to a run of the
 //              search tool, as one JSON list
@@ -207,6 +209,15 @@ int main(int argc, char** argv) {
           typeQuery(text, std::chrono::milliseconds(pause), stopping == "stop",
                     source == "tool" ? toolSearch : indexedSearch);
       std::cout << nlohmann::json{{"lastKeyToAnswer", lastKeyToAnswer}} << std::endl;
+    } else if (line.starts_with("follow ")) {
+      folders.clear();
+      std::istringstream given(line.substr(7));
+      for (std::string folder; std::getline(given, folder, '\t');) folders.push_back(folder);
+      for (lintrove::SearchContext* context : {&toolSearch, &indexedSearch, &asTyped}) {
+        context->defaultFolders = folders;
+      }
+      index.follow(folders);
+      std::cout << "OK\n" << std::flush;
     } else if (line == "show") {
       index.windowShown();
       std::cout << "OK\n" << std::flush;
