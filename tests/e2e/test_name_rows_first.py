@@ -58,14 +58,23 @@ def test_name_rows_are_drawn_before_the_content_pass_ends(launch, sandbox, tmp_p
     held = len(content_passes(binary))
 
     app.type_text("quasar")
+    # On a busy machine a pause between two keys may search a part of the word first: what follows
+    # is about the search of the whole word, whose name pass comes from the index.
+    def since_whole_word_searched():
+        messages = app.log_messages()
+        called = [i for i, line in enumerate(messages) if line == L.search_called("quasar")]
+        return messages[called[-1]:] if called else None
+
+    def names_from_index():
+        since = since_whole_word_searched()
+        return since and any(line.startswith(L.prefix(L.NAMES_FROM_INDEX)) for line in since)
+
+    wait_until(names_from_index, what="the whole word's names from the index")
     wait_until(lambda: len(content_passes(binary)) > held, what="the content pass held")
     # Two name rows while the content pass is still held.
     names_only = wait_until(lambda: (lambda h: h if h and h > empty else None)(app.shape_height()),
                             what="name rows drawn")
-    since = app.log_messages()
-    since = since[max(i for i, line in enumerate(since) if line == L.search_called("quasar")):]
-    assert not any(line.startswith(L.prefix(L.SEARCH_DONE)) for line in since)
-    assert any(line.startswith(L.prefix(L.NAMES_FROM_INDEX)) for line in since)
+    assert not any(line.startswith(L.prefix(L.SEARCH_DONE)) for line in since_whole_word_searched())
 
     (binary / "release").touch()
     app.wait_for_log(L.search_done(3))
