@@ -26,6 +26,12 @@ ARTIFACTS = REPO / "tests" / "e2e" / "artifacts"
 CHORD = ("keydown", "133", "keydown", "50", "key", "41", "keyup", "50", "keyup", "133")
 
 
+# The panel lies this far inside the window's sides and below its top: room for its shadow
+# (frontend/src/panel.css).
+PANEL_INSET_SIDE = 36
+PANEL_INSET_TOP = 28
+
+
 def wait_until(predicate, timeout: float = 10.0, interval: float = 0.05, what: str = "condition"):
     """Polls predicate until it returns a true value, which is returned."""
     deadline = time.monotonic() + timeout
@@ -450,12 +456,11 @@ class AppProcess:
         """Clicks the folder button near the bar's right end: the last control there, or the one
         before "Clear" once a folder is chosen. The search field keeps the keyboard."""
         window = self.geometry()
-        # The panel lies 36 pixels inside the window's sides and 28 below its top (room for its shadow).
-        from_right = 36 + (120 if folder_chosen else 45)
+        from_right = PANEL_INSET_SIDE + (120 if folder_chosen else 45)
         # The server takes the move before the click, in order; "--sync" would wait 20 s for a move
         # when the pointer is there already.
         self.sandbox.run("xdotool", "mousemove", str(window["x"] + window["width"] - from_right),
-                         str(window["y"] + 28 + 32), "click", "1")
+                         str(window["y"] + PANEL_INSET_TOP + 32), "click", "1")
 
     def keys(self, *args: str):
         """xdotool key actions, e.g. keys("keydown", "133", "key", "41")."""

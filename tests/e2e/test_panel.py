@@ -8,14 +8,15 @@ from pathlib import Path
 
 import pytest
 
-from harness import AppProcess, Sandbox, SessionBus, _stop_group, coloured_desktop, wait_until
+from harness import (PANEL_INSET_SIDE, PANEL_INSET_TOP, AppProcess, Sandbox, SessionBus, _stop_group,
+                     coloured_desktop, wait_until)
 
 SCREEN = (1600, 1000)
 DESKTOP = (38, 111, 151)  # the root background behind every window
 # Drawn layout of the panel (CSS pixels, from the window's top-left corner): the panel lies inside
 # the window with room for its shadow around it.
-PANEL_LEFT = 36
-PANEL_TOP = 28
+PANEL_LEFT = PANEL_INSET_SIDE
+PANEL_TOP = PANEL_INSET_TOP
 PANEL_BOTTOM_ROOM = 44
 LIST_TOP = PANEL_TOP + 95
 ROW_PITCH = 56

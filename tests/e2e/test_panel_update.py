@@ -16,11 +16,11 @@ from pathlib import Path
 
 import pytest
 
-from harness import BUILD, Sandbox, wait_until
+from harness import BUILD, PANEL_INSET_SIDE, PANEL_INSET_TOP, Sandbox, wait_until
 
 UPDATE_TEST_APP = BUILD / "lintrove-update-test"
 HOST, PORT = "127.0.0.1", 47443
-NOTICE_BUTTON_Y = 233  # the download button's middle, from the window's top edge
+NOTICE_BUTTON_Y = 233  # the download button's middle, from the panel's top edge
 STORE_URL = "https://lintrove.app/get?from=1.0.0"
 
 
@@ -75,9 +75,10 @@ class VersionService:
 
 
 def band_brightness(sandbox: Sandbox, name: str, window: dict, top: int, bottom: int) -> float:
-    """Mean channel sum over a horizontal band of the window (rows top..bottom, window coordinates)."""
+    """Mean channel sum over a horizontal band of the panel (rows top..bottom from the panel's top)."""
     path = sandbox.screenshot(name)
-    crop = f"{window['width'] - 40}x{bottom - top}+{window['x'] + 20}+{window['y'] + top}"
+    width = window["width"] - 2 * PANEL_INSET_SIDE - 40
+    crop = f"{width}x{bottom - top}+{window['x'] + PANEL_INSET_SIDE + 20}+{window['y'] + PANEL_INSET_TOP + top}"
     raw = subprocess.run(["convert", str(path), "-crop", crop, "-depth", "8", "rgb:-"], capture_output=True,
                          check=True).stdout
     return sum(raw) / (len(raw) / 3)
@@ -107,7 +108,7 @@ def test_version_document_from_https_decides_the_notice(launch, sandbox, min_ver
                        interval=0.5, what="the update notice")
             # The download button sends the store's address to the user's browser; the notice stays.
             sandbox.run("xdotool", "mousemove", str(window["x"] + window["width"] // 2),
-                        str(window["y"] + NOTICE_BUTTON_Y), "click", "1")
+                        str(window["y"] + PANEL_INSET_TOP + NOTICE_BUTTON_Y), "click", "1")
             opened = wait_until(lambda: browser.exists() and browser.read_text(), what="the browser")
             assert [json.loads(line) for line in opened.splitlines()] == [[STORE_URL]]
             assert app.is_viewable()
