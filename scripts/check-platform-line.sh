@@ -5,6 +5,8 @@
 #                                             include only C++ and POSIX headers, two portable
 #                                             libraries and each other, and call nothing that is
 #                                             Linux's own
+#   check-platform-line.sh layers SRC_DIR     every include of ours points the way the layers
+#                                             depend on each other (docs/architecture.md)
 #   check-platform-line.sh links EXECUTABLE   the program loads no toolkit, web view or X library
 set -euo pipefail
 
@@ -67,6 +69,37 @@ check_includes() {
   return $failed
 }
 
+# The folders of ours that each layer may include. The core and the bridge stand on their own;
+# a platform backend implements the interfaces of the core and of the bridge; App wires all
+# three together. Nothing points back.
+declare -A may_include=(
+  [core]='core'
+  [bridge]='bridge'
+  [platform]='platform core bridge'
+  [app]='app platform core bridge'
+)
+
+check_layers() {
+  local src=$1 failed=0 found file line layer target
+  while IFS= read -r found; do
+    file=${found%%:*}
+    line=${found#*:}
+    layer=${file#"$src"/}
+    layer=${layer%%/*}
+    if [[ ! $line =~ \"([a-z_]+)/[^\"]+\" ]]; then
+      echo "${file#"$src"/}: $line names no layer; include ours as \"LAYER/file.h\"" >&2
+      failed=1
+      continue
+    fi
+    target=${BASH_REMATCH[1]}
+    [[ " ${may_include[$layer]:-} " == *" $target "* ]] && continue
+    echo "${file#"$src"/}: includes \"${line#*\"}, but $layer must not depend on $target" >&2
+    failed=1
+  done < <(grep -rHE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' \
+    "$src"/core "$src"/bridge "$src"/platform "$src"/app)
+  return $failed
+}
+
 check_links() {
   local executable=$1 needed
   needed=$(LC_ALL=C readelf -d "$executable" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
@@ -82,9 +115,10 @@ check_links() {
 
 case "${1:-}" in
   includes) check_includes "$2" ;;
+  layers) check_layers "$2" ;;
   links) check_links "$2" ;;
   *)
-    echo "usage: $0 includes SRC_DIR | links EXECUTABLE" >&2
+    echo "usage: $0 includes SRC_DIR | layers SRC_DIR | links EXECUTABLE" >&2
     exit 2
     ;;
 esac

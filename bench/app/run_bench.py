@@ -42,7 +42,7 @@ sys.path.insert(0, str(HERE.parents[1] / "tests" / "e2e"))
 import log_lines as L  # noqa: E402
 from harness import BUILD, AppProcess, Sandbox, SessionBus, Xvfb  # noqa: E402
 from procmem import tree_memory  # noqa: E402
-from xclient import ESCAPE, MAP_NOTIFY, SUBSTRUCTURE_NOTIFY_MASK, XClient  # noqa: E402
+from xclient import ESCAPE, MAP_NOTIFY, SUBSTRUCTURE_NOTIFY_MASK, UNMAP_NOTIFY, XClient  # noqa: E402
 
 HOTKEY_READY = L.HOTKEY_ARMED
 DEBOUNCE_S = 0.300
@@ -100,6 +100,15 @@ class Bench:
             if kind == MAP_NOTIFY and self.x.is_drawable_window(window):
                 return at, window
         return None
+
+    def reshown(self, window: int) -> bool:
+        """True while the window is mapped. A chord still on its way when the window came finds the
+        panel in front and hides it again; then this presses one more and gives False."""
+        kinds = [kind for _, kind, mapped in self.x.maps if mapped == window]
+        if kinds and kinds[-1] == UNMAP_NOTIFY:
+            self.x.chord()
+            return False
+        return True
 
     def show(self, app: AppProcess) -> int:
         """Presses the chord until the window maps, then waits until the panel is painted; returns the
@@ -206,7 +215,8 @@ class Bench:
                     if shown:
                         mapped.append((shown[0] - app.started) * 1000)
                         window = shown[1]
-                self.x.wait_for(lambda: self.lit(window, BAR_STRIP), 30, "the panel painted")
+                self.x.wait_for(lambda: self.reshown(window) and self.lit(window, BAR_STRIP), 30,
+                                "the panel painted")
                 painted.append((time.monotonic() - app.started) * 1000)
             finally:
                 app.stop()

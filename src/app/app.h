@@ -8,11 +8,15 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "core/chord_rule.h"
 #include "core/name_index.h"
 #include "core/search.h"
+#include "core/serial_worker.h"
 #include "core/use_history.h"
+#include "platform/keyboard_hook.h"
 #include "platform/window_shell.h"
 
 namespace lintrove {
@@ -50,14 +54,19 @@ class App {
   void startup(WindowContext* ctx);
   // The hidden window has come on screen (main thread).
   void windowShown();
+  // Ends the keyboard hook and the session's shortcut, once the window shell's
+  // start-up thread has ended; from then on App asks nothing more of the
+  // window. The rest (the errands, the name index) ends with App.
+  void stop();
 
  private:
   void ensureAccessibility();
   void registerHotkey();
-  // What the global shortcut does: the window comes forward, above the others.
-  void showOnTop();
+  // What the global chord and the session's shortcut do: the window comes
+  // forward, above the others, or goes when it is in front already.
+  void summon();
   // On a Wayland session: the desktop's own global shortcut, or word of what to bind.
-  void bindSessionShortcut();
+  void bindSessionShortcut(std::stop_token stop);
   // Starts the name index on the folders that searches will cover.
   void startNameIndex();
   // The folders a search of `folder` ("" for the default ones) covers.
@@ -80,6 +89,14 @@ class App {
   std::optional<std::int64_t> usesRecentListStamp_;
   // Written once by startup before the hotkey task starts, read afterwards.
   std::atomic<WindowContext*> ctx_{nullptr};
+
+  // Work asked for on the main thread that may wait (the log's turn, the
+  // index's lock), done off it so the window never waits.
+  SerialWorker errands_;
+  // The chord, applied on the hook's thread alone.
+  ChordRule chordRule_;
+  std::unique_ptr<KeyboardHook> keyboardHook_;
+  std::jthread sessionShortcut_;
 };
 
 }  // namespace lintrove

@@ -42,42 +42,42 @@ void App::ensureAccessibility() {
   promptForAccessibility();
 }
 
-void App::showOnTop() {
-  WindowContext* ctx = ctx_.load();
-  ctx->show();
-  ctx->keepOnTop(true);
-}
+void App::summon() { ctx_.load()->bringForwardOrHide(); }
 
 void App::registerHotkey() {
   log(kHotkeyRegistering);
-  std::unique_ptr<KeyboardHook> hook = makeKeyboardHook();
+  keyboardHook_ = makeKeyboardHook();
   // The hook sees every key, passwords included: nothing about keys is logged.
-  hook->registerChord(KeyEventKind::Pressed, {"cmd", "shift", "f"}, [this](const KeyEvent&) {
-    log(kHotkeyTriggered);
-    showOnTop();
-  });
+  chordRule_.addChord(KeyEventKind::Pressed, keyboardHook_->keyCodesOf({"cmd", "shift", "f"}),
+                      [this](const KeyEvent&, bool anew) {
+                        // Held down, the chord repeats; it acts once, rather than
+                        // flickering the window in and out.
+                        if (!anew) return;
+                        log(kHotkeyTriggered);
+                        summon();
+                      });
   log(kHotkeyStarting);
-  std::shared_ptr<KeyEventStream> events = hook->start();
-  log(logLine(kHotkeyStarted, {yesNo(events != nullptr)}));
-  if (events) tellTerminalHowToSummon("press left Super+Shift+F");
-  hook->dispatch(events).wait();
-  log(kHotkeyEnded);
+  keyboardHook_->start([this](const KeyEvent& event) { chordRule_.apply(event); });
+  log(logLine(kHotkeyStarted, {yesNo(true)}));
+  tellTerminalHowToSummon("press left Super+Shift+F");
 }
 
-void App::bindSessionShortcut() {
+void App::bindSessionShortcut(std::stop_token stop) {
   log("bindSessionShortcut: Wayland session, asking the desktop portal");
   const SessionShortcut shortcut{kApplicationId, "toggle", "Show Lintrove", "LOGO+SHIFT+f"};
   const std::string reason = runSessionShortcut(
       shortcut,
       [this] {
         log(kShortcutTriggered);
-        showOnTop();
+        summon();
       },
       [](std::string_view line) { log(line); },
       [] {
         tellTerminalHowToSummon(
             "press the shortcut the desktop keeps for it (Super+Shift+F unless you chose another)");
-      });
+      },
+      stop);
+  if (stop.stop_requested()) return;
   const std::string advice =
       "No global shortcut on this Wayland session (" + reason +
       "): bind a key to `lintrove --toggle` in the desktop's keyboard settings"

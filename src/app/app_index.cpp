@@ -34,9 +34,11 @@ void App::startNameIndex() {
 }
 
 void App::windowShown() {
-  log(kWindowShown);
-  // Folders the index could not watch are checked while the user types.
-  if (nameIndex_) nameIndex_->windowShown();
+  errands_.post([this] {
+    log(kWindowShown);
+    // Folders the index could not watch are checked while the user types.
+    if (nameIndex_) nameIndex_->windowShown();
+  });
 }
 
 }  // namespace lintrove

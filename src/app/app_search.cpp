@@ -2,8 +2,8 @@
 #include <ctime>
 
 #include "app/app.h"
+#include "core/folder_scan.h"
 #include "platform/child_process.h"
-#include "platform/folder_scan.h"
 #include "platform/recent_files.h"
 #include "platform/user_files.h"
 

@@ -36,10 +36,15 @@ void App::startup(WindowContext* ctx) {
   log(kStartupCalled);
   ensureAccessibility();
   if (isWaylandSession()) {
-    std::thread([this] { bindSessionShortcut(); }).detach();
+    sessionShortcut_ = std::jthread([this](std::stop_token stop) { bindSessionShortcut(stop); });
   } else {
-    std::thread([this] { registerHotkey(); }).detach();
+    registerHotkey();
   }
+}
+
+void App::stop() {
+  sessionShortcut_ = {};  // asks it to stop, then waits for it
+  keyboardHook_.reset();
 }
 
 }  // namespace lintrove

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/log.h"
+#include "core/prepared_pages.h"
 #include "core/search.h"
 #include "core/search_json.h"
 #include "core/unicode_text.h"
@@ -16,6 +17,7 @@
 #include "core/write_all.h"
 #include "platform/child_process.h"
 #include "platform/home.h"
+#include "platform/prepared_pages.h"
 #include "platform/process_info.h"
 #include "platform/recent_files.h"
 #include "platform/search_tool.h"
@@ -46,6 +48,7 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stderr);
     return 2;
   }
+  lintrove::usePagePreparer(lintrove::populatePagesForWriting);
   lintrove::setDebugLogFile(lintrove::debugLogPath());
   const std::string tool = lintrove::locateSearchTool(
       lintrove::executablePath(), [](std::string_view line) { lintrove::log(line); });

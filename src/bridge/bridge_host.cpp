@@ -94,7 +94,6 @@ void BridgeHost::start(BridgeRequest request) {
       pool_.submit([this, call, request = std::move(request)] { run(call, request); },
                    limit == limits_.end() ? nullptr : &limit->second);
   if (!queued) {
-    std::cerr << "No thread could be started for a call of '" << method << "'\n";
     call->delivery->settle(
         BridgeOutcome::reject("no thread is free to run '" + method + "'; try again"), false);
   }
@@ -112,6 +111,10 @@ void BridgeHost::pageReplaced() {
   std::vector<std::shared_ptr<RunningCall>> running;
   for (const auto& [id, call] : calls_) running.push_back(call);
   for (const auto& call : running) call->delivery->abandon();
+}
+
+void BridgeHost::stopCalls() {
+  for (const auto& [id, call] : calls_) call->requestStop();
 }
 
 void BridgeHost::run(const std::shared_ptr<RunningCall>& call, const BridgeRequest& request) {

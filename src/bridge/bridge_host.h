@@ -33,6 +33,11 @@ class BridgeHost : private EnvelopeSink {
   // before are waited for no more. Main thread only.
   void pageReplaced();
 
+  // At quit: every call is asked to stop, those still queued with the rest.
+  // Destroying the host then waits only for calls that are ending. Main
+  // thread only.
+  void stopCalls();
+
  private:
   class RunningCall;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -33,11 +34,17 @@ bool CallPool::submit(std::function<void()> task, RunLimit* limit) {
   if (queue_.size() + 1 > idle_ && workers_.size() < size_) {
     try {
       workers_.push_back(starter_([this] { work(); }));
+      startsRefused_ = false;
     } catch (const std::system_error& error) {
       // Too many threads in the system or for this user: the workers there
-      // are take the call in turn.
-      std::cerr << "Could not start a worker thread (" << error.what() << "); " << workers_.size()
-                << " run the calls\n";
+      // are take the calls in turn. Said once until a thread starts again,
+      // however many calls meet the refusal meanwhile.
+      if (!std::exchange(startsRefused_, true)) {
+        std::cerr << "Could not start a worker thread (" << error.what() << "); "
+                  << (workers_.empty() ? std::string("calls are refused")
+                                       : std::to_string(workers_.size()) + " run the calls")
+                  << " until one can be started\n";
+      }
     }
   }
   if (workers_.empty()) return false;

@@ -58,6 +58,7 @@ class CallPool {
   std::vector<std::thread> workers_;
   std::size_t idle_ = 0;
   bool ending_ = false;
+  bool startsRefused_ = false;  // the last thread start was refused
 };
 
 }  // namespace lintrove

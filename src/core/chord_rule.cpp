@@ -11,14 +11,18 @@ void ChordRule::addChord(KeyEventKind kind, std::vector<int> keyCodes, ChordCall
 }
 
 void ChordRule::apply(const KeyEvent& event) {
+  std::vector<bool> completeBefore;
+  for (const Chord& chord : chords_) completeBefore.push_back(allHeld(chord.keyCodes));
   if (event.kind == KeyEventKind::Pressed) {
     held_.insert(event.keyCode);
   } else {
     held_.erase(event.keyCode);
   }
 
-  for (const Chord& chord : chords_) {
-    if (chord.kind == event.kind && allHeld(chord.keyCodes)) chord.callback(event);
+  for (std::size_t i = 0; i < chords_.size(); ++i) {
+    const Chord& chord = chords_[i];
+    if (chord.kind == event.kind && allHeld(chord.keyCodes))
+      chord.callback(event, !completeBefore[i]);
   }
 }
 

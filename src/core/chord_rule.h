@@ -10,7 +10,10 @@
 
 namespace lintrove {
 
-using ChordCallback = std::function<void(const KeyEvent&)>;
+// Handed the event that fired the chord, and whether the chord became complete
+// with it (false when all its keys were held already, as through an
+// auto-repeat).
+using ChordCallback = std::function<void(const KeyEvent& event, bool anew)>;
 
 // Holds the registered chords and the set of keys held down, built from the
 // events alone. Not thread-safe: register every chord before the first event

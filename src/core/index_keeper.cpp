@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "core/folder_scan.h"
 #include "core/log_format.h"
 #include "core/log_lines.h"
 #include "core/path_rules.h"

@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "core/child_run.h"
+#include "core/folder_scan.h"
+#include "core/folder_watcher.h"
 #include "core/name_table.h"
 #include "core/rules_above.h"
-#include "platform/folder_scan.h"
-#include "platform/folder_watch.h"
 
 namespace lintrove {
 

@@ -32,7 +32,6 @@ inline constexpr std::string_view kHotkeyRegistering = "registerHotkey: start";
 inline constexpr std::string_view kHotkeyStarting = "registerHotkey: calling hook.Start()";
 inline constexpr std::string_view kHotkeyStarted =
     "registerHotkey: hook.Start() done, ch not nil: {}";
-inline constexpr std::string_view kHotkeyEnded = "registerHotkey: hook.Process exited (bad)";
 inline constexpr std::string_view kHotkeyTriggered = "HOTKEY TRIGGERED";
 
 // The global shortcut a Wayland desktop keeps for the app.

@@ -16,11 +16,11 @@
 #include <thread>
 #include <vector>
 
+#include "core/folder_watcher.h"
 #include "core/index_keeper.h"
 #include "core/log.h"
 #include "core/name_hits.h"
 #include "core/name_table.h"
-#include "platform/folder_watch.h"
 
 namespace lintrove {
 

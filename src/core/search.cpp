@@ -13,7 +13,7 @@
 #include "core/path_rules.h"
 #include "core/tool_rules.h"
 #include "core/unicode_text.h"
-#include "platform/folder_scan.h"
+#include "core/folder_scan.h"
 
 namespace lintrove {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/prepared_pages.h"
+#include "core/prepared_pages.h"
 
 namespace lintrove {
 

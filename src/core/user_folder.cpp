@@ -4,8 +4,8 @@
 
 #include <cerrno>
 
+#include "core/folder_scan.h"
 #include "core/path_rules.h"
-#include "platform/folder_scan.h"
 
 namespace lintrove {
 

@@ -52,10 +52,15 @@ struct ShellOptions {
   // so the services the page asks can tell which version asks; --version shows it.
   std::string applicationVersion;
   // Called once, only in the process that shows the window, before it exists:
-  // the methods the page may call, which must outlive the shell.
+  // the methods the page may call, which must outlive the shell's run.
   std::function<const BridgeTable&()> bridge;
-  // Called once on a thread of its own after the window exists.
+  // Called once on a thread of its own after the window exists; the context
+  // lasts until `quitting` has returned.
   std::function<void(WindowContext*)> startup;
+  // Called on the main thread at quit, once `startup` has returned and before
+  // the window and the bridge go: whatever uses the context must have ended by
+  // its return. The bridge's calls are stopped and waited for after it.
+  std::function<void()> quitting;
   // Called on the main thread each time the hidden window is brought on screen,
   // whoever asked: the chord, the session's shortcut, a second start, the bus.
   std::function<void()> shown;

@@ -1,12 +1,10 @@
 #pragma once
-// Large arrays that a search fills at once.
+// Readying large arrays' pages for writing (see core/prepared_pages.h).
 
 namespace lintrove {
 
 // Asks the system for the whole pages within [begin, end) ready for writing,
-// in one call rather than one page fault per page as they are first written.
-// Only an optimisation: a backend without such a request does nothing, and the
-// pages fault in as usual.
-void preparePagesForWriting(void* begin, void* end);
+// in one call; a PagePreparer. A backend without such a request does nothing.
+void populatePagesForWriting(void* begin, void* end);
 
 }  // namespace lintrove

@@ -3,6 +3,7 @@
 // (Wayland): a shortcut that the desktop itself keeps, through the desktop
 // portal's global shortcuts.
 #include <functional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -22,12 +23,13 @@ struct SessionShortcut {
 
 // Binds the shortcut, calls `bound` once the desktop has bound it, and then
 // `activated` on the calling thread at each press, for as long as the desktop
-// keeps the binding. Returns why there is no binding: the session offers no
-// global shortcuts, the user refused it, or the desktop ended it. Progress
-// goes to `log`.
+// keeps the binding or until `stop` is requested, which ends even a request
+// the desktop has not answered yet. Returns why there is no binding: the
+// session offers no global shortcuts, the user refused it, the desktop ended
+// it, or it was stopped. Progress goes to `log`.
 std::string runSessionShortcut(const SessionShortcut& shortcut,
                                const std::function<void()>& activated,
                                const std::function<void(std::string_view)>& log,
-                               const std::function<void()>& bound = {});
+                               const std::function<void()>& bound, std::stop_token stop);
 
 }  // namespace lintrove

@@ -24,6 +24,10 @@ class WindowContext {
   virtual void hide() = 0;
   // Keep the window above normal windows (queued, returns at once).
   virtual void keepOnTop(bool on) = 0;
+  // What the global chord does: hides the window when it is shown and has the
+  // keyboard focus; otherwise shows it above the others, raised and focused
+  // (queued, returns at once).
+  virtual void bringForwardOrHide() = 0;
   // Where the page's panel lies: the window takes the pointer only there, and
   // where the screen cannot show transparency it shows only that (queued,
   // returns at once).

@@ -6,6 +6,7 @@ from __future__ import annotations
 import os
 import shutil
 import signal
+import time
 
 import pytest
 
@@ -47,24 +48,31 @@ def gone(pid: int) -> bool:
 
 
 @pytest.mark.parametrize("how", ["sigterm", "ctrl+q"])
-def test_quitting_during_searches_leaves_no_search_tool_behind(launch, sandbox, tmp_path, how):
+def test_quitting_during_searches_and_a_listing_is_prompt_and_leaves_no_tool_behind(launch, sandbox, tmp_path,
+                                                                                      how):
+    (sandbox.home / "Documents").mkdir(exist_ok=True)
     executable = copy_with_tool(tmp_path, SLOW_TOOL)
     started = executable.parent / "binary" / "started"
     app = start_searching(launch, sandbox, executable)
+    # The name index lists the folders with the same tool at start, which never ends either.
+    wait_until(lambda: started.exists() and started.read_text().split(), what="the index's listing running")
     for letter in "abc":  # each search stops the one before it
         app.type_text(letter)
-        count = len(started.read_text().split()) if started.exists() else 0
-        wait_until(lambda: started.exists() and len(started.read_text().split()) > count,
-                   what="one more search tool running")
+        count = len(started.read_text().split())
+        wait_until(lambda: len(started.read_text().split()) > count, what="one more search tool running")
     pids = [pid for pid in map(int, started.read_text().split()) if not gone(pid)]
-    assert pids
+    assert len(pids) >= 2  # the listing and the last search
 
+    quitting = time.monotonic()
     if how == "ctrl+q":
         app.keys("key", "ctrl+q")
     else:
         app.signal(signal.SIGTERM)
     assert app.wait() == 0
+    # Every thread is stopped and joined rather than left to wait out its tool (300 s here).
+    assert time.monotonic() - quitting < 10
     assert [pid for pid in pids if not gone(pid)] == []
+    assert "terminate" not in app.stderr
 
 
 def test_child_programs_see_the_users_path_with_the_system_folders_added(launch, sandbox, tmp_path):

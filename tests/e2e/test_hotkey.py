@@ -2,6 +2,8 @@
 
 from __future__ import annotations
 
+import contextlib
+import re
 import time
 
 import pytest
@@ -14,7 +16,7 @@ TRIGGERED = L.HOTKEY_TRIGGERED
 START_UP_LINES = {
     L.STARTUP_CALLED, L.line(L.ACCESSIBILITY_CHECKED, "true"), L.line(L.ACCESSIBILITY_CHECKED, "false"),
     L.ACCESSIBILITY_TRUSTED, L.ACCESSIBILITY_PROMPTING, L.HOTKEY_REGISTERING, L.HOTKEY_STARTING,
-    HOOK_STARTED, L.HOTKEY_ENDED,
+    HOOK_STARTED,
 }
 
 # evdev keycodes
@@ -94,7 +96,37 @@ def test_chord_in_any_order_shows_and_focuses_the_window_right_hand_keys_never_c
     assert fires_only_on_last(app, (SUPER_R, SHIFT_L, F_POSITION), (SUPER_L, SHIFT_R, F_POSITION),
                               (SUPER_R, SHIFT_R, F_POSITION), (SHIFT_L, F_POSITION),
                               (SHIFT_L, SUPER_L, ALT_L, F_POSITION))  # an extra key held does not hurt
-    assert app.is_viewable()  # the chord only ever shows
+    # Over the panel in front with the focus, the chord hides it, as the toggle does.
+    wait_until(lambda: not app.is_viewable(), timeout=5, what="the window hidden")
+
+
+def searched(app: AppProcess) -> list[str]:
+    """The queries of the searches in the default folders so far, in order (quoted)."""
+    found = (L.values_of(L.SEARCH_CALLED_IN, m) for m in app.log_messages())
+    return [values[0] for values in found if values and values[1] == L.quoted("")]
+
+
+def test_chord_over_the_focused_panel_types_nothing_and_hides_it(hidden_app):
+    app = hidden_app
+    app.summon()
+    app.keys("key", "ctrl+a", "key", "BackSpace")  # what the module's tests before typed
+    app.type_text("report")
+    app.wait_for_log(L.search_called("report", ""))
+    press_together(app, *CHORD)
+    app.wait_viewable(False)
+    app.summon()
+    # The next letter searches what the field holds: "report" as it was, with no "F" from the
+    # chord. A key typed right after a show can still be lost, so "s" goes in until a search comes.
+    before = len(searched(app))
+    deadline = time.monotonic() + 20
+    while len(searched(app)) == before:
+        assert time.monotonic() < deadline, "no search after typing"
+        app.type_text("s")
+        with contextlib.suppress(TimeoutError):
+            wait_until(lambda: len(searched(app)) > before, timeout=2, what="a search")
+    assert all(re.fullmatch('"reports+"', query) for query in searched(app)[before:]), searched(app)
+    app.keys("key", "Escape")  # the field emptied for the module's next test
+    app.wait_viewable(False)
 
 
 def test_chord_keys_still_reach_the_application_in_front(hidden_app):
@@ -108,23 +140,34 @@ def test_chord_keys_still_reach_the_application_in_front(hidden_app):
         wait_until(lambda: other.stdout.count("KeyPress") == 3, timeout=5,
                    what="the other application's key presses")
         assert all(f"keycode {code} " in other.stdout for code in CHORD)
+        # Shown but behind the other window's focus, the panel comes to the front rather than going.
+        wait_until(app.has_focus, timeout=5, what="keyboard focus back on the window")
+        assert app.is_viewable()
     finally:
         other.stop()
 
 
-def test_held_chord_fires_once_per_auto_repeat(hidden_app):
-    app = summon_with(hidden_app)
+def test_held_chord_acts_once_however_long_it_repeats(hidden_app):
+    app = hidden_app
     sandbox = app.sandbox
     before = triggered(app)
     sandbox.run("xset", "r", "on", "r", "rate", "200", "25")
     try:
-        app.keys("keydown", str(SUPER_L), "keydown", str(SHIFT_L), "keydown", str(F_POSITION), "sleep", "0.8",
-                 "keyup", str(F_POSITION), "keyup", str(SHIFT_L), "keyup", str(SUPER_L))
+        # About 15 repeats: 0.6 s at 25 a second once the 0.2 s delay is over. The hook may start
+        # observing a moment after it says so: the chord goes down until it has fired once.
+        deadline = time.monotonic() + 10
+        while triggered(app) == before:
+            assert time.monotonic() < deadline, "the chord never fired"
+            app.keys("keydown", str(SUPER_L), "keydown", str(SHIFT_L), "keydown", str(F_POSITION), "sleep",
+                     "0.8", "keyup", str(F_POSITION), "keyup", str(SHIFT_L), "keyup", str(SUPER_L))
     finally:
         sandbox.run("xset", "r", "rate", "r", "off")  # back to the test display's settings
-    # The press and about 15 repeats (0.6 s at 25 a second once the 0.2 s delay is over).
-    wait_until(lambda: triggered(app) >= before + 6, timeout=5, what="a trigger per repeat")
-    assert app.is_viewable()
+    app.wait_viewable()
+    wait_until(app.has_focus, timeout=5, what="keyboard focus on the window")
+    press_together(app, *CHORD)  # handled after every repeat before it
+    app.wait_for_log(TRIGGERED, count=before + 2)
+    assert triggered(app) == before + 2
+    app.wait_viewable(False)  # a fresh chord over the focused panel hides it
 
 
 @pytest.mark.parametrize("setxkbmap, chord, near_miss", [

@@ -36,6 +36,7 @@
 
 #include "core/name_index.h"
 #include "core/path_rules.h"
+#include "core/prepared_pages.h"
 #include "core/search.h"
 #include "core/tool_rules.h"
 #include "core/unicode_text.h"
@@ -43,6 +44,7 @@
 #include "platform/child_process.h"
 #include "platform/folder_watch.h"
 #include "platform/home.h"
+#include "platform/prepared_pages.h"
 #include "platform/process_info.h"
 #include "platform/recent_files.h"
 #include "platform/user_files.h"
@@ -136,6 +138,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: lintrove-index-probe [--inotify] [--watch-limit N] FOLDER...\n");
     return 2;
   }
+  lintrove::usePagePreparer(lintrove::populatePagesForWriting);
   options.toolPath =
       lintrove::joinPath({lintrove::directoryOf(lintrove::executablePath()), "binary", "rg"});
   options.runChild = lintrove::runBackgroundChild;

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <string>
 #include <system_error>
 #include <thread>
 
@@ -99,6 +100,31 @@ TEST(CallPool, RefusesATaskWhenNoThreadCanRunIt) {
   bool ran = false;
   EXPECT_FALSE(pool.submit([&] { ran = true; }));
   EXPECT_FALSE(ran);
+}
+
+TEST(CallPool, SaysOnceAnEpisodeThatNoThreadCanBeStarted) {
+  bool refuse = true;
+  const auto starter = [&refuse](std::function<void()> body) {
+    if (refuse)
+      throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    return std::thread(std::move(body));
+  };
+  std::promise<void> release;
+  const std::shared_future<void> released = release.get_future().share();
+  testing::internal::CaptureStderr();
+  {
+    CallPool pool(4, starter);
+    for (int call = 0; call < 100; ++call) EXPECT_FALSE(pool.submit([] {}));
+    refuse = false;
+    EXPECT_TRUE(pool.submit([released] { released.wait(); }));  // the episode ends
+    refuse = true;
+    for (int call = 0; call < 100; ++call) EXPECT_TRUE(pool.submit([] {}));  // a new one begins
+    release.set_value();
+  }
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << said;
+  EXPECT_NE(said.find("calls are refused"), std::string::npos) << said;
+  EXPECT_NE(said.find("1 run the calls"), std::string::npos) << said;
 }
 
 }  // namespace

@@ -126,6 +126,13 @@ TEST_F(BridgeHostTest, APageThatDropsACallStopsIt) {
   ASSERT_TRUE(port.runUntil([&] { return sawStop.load(); }));
 }
 
+TEST_F(BridgeHostTest, AtQuitEveryCallIsAskedToStop) {
+  host.receive(callMessage(idNumber(10), "Steps"), kPage);
+  started.wait();
+  host.stopCalls();
+  ASSERT_TRUE(port.runUntil([&] { return sawStop.load(); }));
+}
+
 TEST_F(BridgeHostTest, ANewDocumentStopsTheCallsOfTheOldOne) {
   host.receive(callMessage(idNumber(9), "Steps"), kPage);
   started.wait();

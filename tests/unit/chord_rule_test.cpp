@@ -22,7 +22,7 @@ std::vector<size_t> firingsOf(const std::vector<KeyEvent>& events) {
   ChordRule rule;
   size_t current = 0;
   std::vector<size_t> fired;
-  rule.addChord(KeyEventKind::Pressed, {kCmd, kShift, kF}, [&](const KeyEvent& event) {
+  rule.addChord(KeyEventKind::Pressed, {kCmd, kShift, kF}, [&](const KeyEvent& event, bool) {
     EXPECT_EQ(event.keyCode, events[current].keyCode);  // handed the completing event
     fired.push_back(current);
   });
@@ -71,14 +71,28 @@ TEST(ChordRule, SequenceTable) {
   for (const Case& c : cases) EXPECT_EQ(firingsOf(c.events), c.fired) << c.what;
 }
 
+TEST(ChordRule, SaysWhetherTheEventCompletedTheChord) {
+  ChordRule rule;
+  std::vector<bool> anew;
+  rule.addChord(KeyEventKind::Pressed, {kCmd, kShift, kF},
+                [&](const KeyEvent&, bool completed) { anew.push_back(completed); });
+  for (const KeyEvent& event : {down(kCmd), down(kShift), down(kF), down(kF), down(kAlt), up(kF),
+                                down(kF), up(kShift), down(kShift)}) {
+    rule.apply(event);
+  }
+  // The press, an auto-repeat, a further key, the key again, the other key again.
+  EXPECT_EQ(anew, (std::vector<bool>{true, false, false, true, true}));
+}
+
 TEST(ChordRule, RunsMatchingChordsInRegistrationOrder) {
   ChordRule rule;
   std::vector<std::string> calls;
   rule.addChord(KeyEventKind::Pressed, {kCmd, kShift, kF},
-                [&](const KeyEvent&) { calls.push_back("slot0"); });
-  rule.addChord(KeyEventKind::Released, {kCmd}, [&](const KeyEvent&) { calls.push_back("up"); });
+                [&](const KeyEvent&, bool) { calls.push_back("slot0"); });
+  rule.addChord(KeyEventKind::Released, {kCmd},
+                [&](const KeyEvent&, bool) { calls.push_back("up"); });
   rule.addChord(KeyEventKind::Pressed, {kCmd, kShift},
-                [&](const KeyEvent&) { calls.push_back("slot2"); });
+                [&](const KeyEvent&, bool) { calls.push_back("slot2"); });
 
   rule.apply(down(kCmd));
   rule.apply(down(kShift));
@@ -92,7 +106,7 @@ TEST(ChordRule, RunsMatchingChordsInRegistrationOrder) {
 
 TEST(ChordRule, RefusesAChordWithoutKeys) {
   ChordRule rule;
-  EXPECT_THROW(rule.addChord(KeyEventKind::Pressed, {}, [](const KeyEvent&) {}),
+  EXPECT_THROW(rule.addChord(KeyEventKind::Pressed, {}, [](const KeyEvent&, bool) {}),
                std::invalid_argument);
 }
 

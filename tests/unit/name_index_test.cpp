@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/child_process.h"
+#include "platform/folder_watch.h"
 #include "scratch_dir.h"
 
 namespace lintrove {

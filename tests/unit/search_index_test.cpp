@@ -11,6 +11,7 @@
 #include "core/name_index.h"
 #include "core/search.h"
 #include "platform/child_process.h"
+#include "platform/folder_watch.h"
 #include "scratch_dir.h"
 
 namespace lintrove {

@@ -7,8 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <memory>
-#include <optional>
+#include <stop_token>
 
 #include "core/log_lines.h"
 #include "platform/session_shortcut.h"
@@ -20,13 +19,6 @@ namespace {
 constexpr const char* kPortalName = "org.freedesktop.portal.Desktop";
 constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
 constexpr const char* kShortcutsInterface = "org.freedesktop.portal.GlobalShortcuts";
-
-template <typename T, void (*Free)(T*)>
-struct Deleter {
-  void operator()(T* value) const { Free(value); }
-};
-using Variant = std::unique_ptr<GVariant, Deleter<GVariant, g_variant_unref>>;
-using Error = std::unique_ptr<GError, Deleter<GError, g_error_free>>;
 
 // Tokens name our requests and session in the portal's object paths: letters,
 // digits and underscores, unique for this process.
@@ -42,67 +34,76 @@ std::string requestPath(GDBusConnection* bus, const std::string& token) {
   return std::string(kPortalPath) + "/request/" + sender + "/" + token;
 }
 
+constexpr const char* kStopped = "stopped";
+
+// The calls of this thread, the loop that serves their answers and signals,
+// and the stop that ends both.
+struct Line {
+  GDBusConnection* bus;
+  GMainContext* context;
+  GCancellable* cancellable;  // cancelled by the stop
+  std::stop_token stop;
+
+  // Serves the loop until `done` holds; false when stopped first.
+  bool serveUntil(const bool& done) const {
+    while (!done && !stop.stop_requested()) g_main_context_iteration(context, TRUE);
+    return done;
+  }
+};
+
 struct Answer {
+  Answer() = default;
+  Answer(const Answer&) = delete;
+  Answer& operator=(const Answer&) = delete;
+  ~Answer() { g_clear_pointer(&results, g_variant_unref); }
+
   bool arrived = false;
   guint32 code = 2;
-  Variant results;
+  GVariant* results = nullptr;
 };
 
 void onResponse(GDBusConnection*, const char*, const char*, const char*, const char*,
                 GVariant* parameters, gpointer data) {
   auto& answer = *static_cast<Answer*>(data);
-  GVariant* results = nullptr;
-  g_variant_get(parameters, "(u@a{sv})", &answer.code, &results);
-  answer.results.reset(results);
+  g_clear_pointer(&answer.results, g_variant_unref);
+  g_variant_get(parameters, "(u@a{sv})", &answer.code, &answer.results);
   answer.arrived = true;
 }
 
-class Portal {
- public:
-  Portal(GDBusConnection* bus, GMainContext* context) : bus_(bus), context_(context) {}
-
-  // Makes a request that the portal answers through a Request object and waits
-  // for the answer; its results, or why there are none.
-  std::optional<Variant> request(const char* method, GVariant* parameters, const std::string& token,
-                                 std::string& failure) {
-    Answer answer;
-    const guint subscription =
-        g_dbus_connection_signal_subscribe(bus_, kPortalName, "org.freedesktop.portal.Request",
-                                           "Response", requestPath(bus_, token).c_str(), nullptr,
-                                           G_DBUS_SIGNAL_FLAGS_NONE, onResponse, &answer, nullptr);
-    GError* error = nullptr;
-    Variant reply(g_dbus_connection_call_sync(bus_, kPortalName, kPortalPath, kShortcutsInterface,
-                                              method, parameters, G_VARIANT_TYPE("(o)"),
-                                              G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error));
-    if (!reply) {
-      Error owned(error);
-      g_dbus_error_strip_remote_error(error);
-      failure = std::string(method) + " failed: " + error->message;
-      g_dbus_connection_signal_unsubscribe(bus_, subscription);
-      return std::nullopt;
-    }
-    while (!answer.arrived) g_main_context_iteration(context_, TRUE);
-    g_dbus_connection_signal_unsubscribe(bus_, subscription);
-    if (answer.code != 0) {
-      failure = std::string(method) + (answer.code == 1 ? " was refused" : " was cancelled");
-      return std::nullopt;
-    }
-    return std::move(answer.results);
+// Makes a request that the portal answers through a Request object and waits
+// for the answer; its results (the caller's to free), or null and why there are none.
+GVariant* request(const Line& line, const char* method, GVariant* parameters,
+                  const std::string& token, std::string& failure) {
+  Answer answer;
+  const guint subscription =
+      g_dbus_connection_signal_subscribe(line.bus, kPortalName, "org.freedesktop.portal.Request",
+                                         "Response", requestPath(line.bus, token).c_str(), nullptr,
+                                         G_DBUS_SIGNAL_FLAGS_NONE, onResponse, &answer, nullptr);
+  g_autoptr(GError) error = nullptr;
+  g_autoptr(GVariant) reply = g_dbus_connection_call_sync(
+      line.bus, kPortalName, kPortalPath, kShortcutsInterface, method, parameters,
+      G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, -1, line.cancellable, &error);
+  const bool answered = reply != nullptr && line.serveUntil(answer.arrived);
+  g_dbus_connection_signal_unsubscribe(line.bus, subscription);
+  if (line.stop.stop_requested()) {
+    failure = kStopped;
+  } else if (reply == nullptr) {
+    g_dbus_error_strip_remote_error(error);
+    failure = std::string(method) + " failed: " + error->message;
+  } else if (answered && answer.code != 0) {
+    failure = std::string(method) + (answer.code == 1 ? " was refused" : " was cancelled");
   }
-
- private:
-  GDBusConnection* bus_;
-  GMainContext* context_;
-};
+  return failure.empty() ? g_steal_pointer(&answer.results) : nullptr;
+}
 
 // The session handle in CreateSession's results: a string or an object path.
 std::string sessionHandle(GVariant* results) {
-  Variant handle(g_variant_lookup_value(results, "session_handle", nullptr));
-  if (!handle || !(g_variant_is_of_type(handle.get(), G_VARIANT_TYPE_STRING) ||
-                   g_variant_is_of_type(handle.get(), G_VARIANT_TYPE_OBJECT_PATH))) {
+  g_autoptr(GVariant) handle = g_variant_lookup_value(results, "session_handle", nullptr);
+  if (handle == nullptr || !(g_variant_is_of_type(handle, G_VARIANT_TYPE_STRING) ||
+                             g_variant_is_of_type(handle, G_VARIANT_TYPE_OBJECT_PATH))) {
     return {};
   }
-  return g_variant_get_string(handle.get(), nullptr);
+  return g_variant_get_string(handle, nullptr);
 }
 
 struct Activation {
@@ -125,21 +126,21 @@ void onSessionClosed(GDBusConnection*, const char*, const char*, const char*, co
   *static_cast<bool*>(closed) = true;
 }
 
-// Binds the shortcut, then serves its activations on `context` until the
-// session closes; why it stopped.
-std::string bindAndServe(GDBusConnection* bus, GMainContext* context,
-                         const SessionShortcut& shortcut, const std::function<void()>& activated,
+// Binds the shortcut, then serves its activations until the session closes
+// or the line is stopped; why it ended.
+std::string bindAndServe(const Line& line, const SessionShortcut& shortcut,
+                         const std::function<void()>& activated,
                          const std::function<void(std::string_view)>& log,
                          const std::function<void()>& bound) {
-  Portal portal(bus, context);
-
+  GDBusConnection* bus = line.bus;
   // Portals outside a sandbox know an app by its id only once it has said it;
   // a portal without the registry knows it by its desktop entry, if at all.
-  Variant registered(g_dbus_connection_call_sync(
+  g_autoptr(GVariant) registered = g_dbus_connection_call_sync(
       bus, kPortalName, kPortalPath, "org.freedesktop.host.portal.Registry", "Register",
       g_variant_new("(sa{sv})", shortcut.applicationId.c_str(), nullptr), nullptr,
-      G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr));
-  log(registered ? "portal registry: registered" : "portal registry: none");
+      G_DBUS_CALL_FLAGS_NONE, -1, line.cancellable, nullptr);
+  if (line.stop.stop_requested()) return kStopped;
+  log(registered != nullptr ? "portal registry: registered" : "portal registry: none");
 
   std::string failure;
   const std::string createToken = newToken();
@@ -149,10 +150,10 @@ std::string bindAndServe(GDBusConnection* bus, GMainContext* context,
                         g_variant_new_string(createToken.c_str()));
   g_variant_builder_add(&options, "{sv}", "session_handle_token",
                         g_variant_new_string(newToken().c_str()));
-  const std::optional<Variant> created =
-      portal.request("CreateSession", g_variant_new("(a{sv})", &options), createToken, failure);
-  const std::string session = created ? sessionHandle(created->get()) : std::string();
-  if (created && session.empty()) failure = "CreateSession gave no session handle";
+  g_autoptr(GVariant) created =
+      request(line, "CreateSession", g_variant_new("(a{sv})", &options), createToken, failure);
+  const std::string session = created != nullptr ? sessionHandle(created) : std::string();
+  if (created != nullptr && session.empty()) failure = "CreateSession gave no session handle";
   if (session.empty()) return failure;
   log("global shortcuts: session " + session);
 
@@ -177,13 +178,14 @@ std::string bindAndServe(GDBusConnection* bus, GMainContext* context,
   const std::string bindToken = newToken();
   g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
   g_variant_builder_add(&options, "{sv}", "handle_token", g_variant_new_string(bindToken.c_str()));
-  if (portal.request("BindShortcuts",
-                     g_variant_new("(oa(sa{sv})sa{sv})", session.c_str(), &shortcuts, "", &options),
-                     bindToken, failure)) {
+  g_autoptr(GVariant) binding =
+      request(line, "BindShortcuts",
+              g_variant_new("(oa(sa{sv})sa{sv})", session.c_str(), &shortcuts, "", &options),
+              bindToken, failure);
+  if (binding != nullptr) {
     log(logLine(kShortcutBound, {shortcut.id}));
     if (bound) bound();
-    while (!closed) g_main_context_iteration(context, TRUE);
-    failure = "the desktop closed the global shortcut session";
+    failure = line.serveUntil(closed) ? "the desktop closed the global shortcut session" : kStopped;
   }
   g_dbus_connection_signal_unsubscribe(bus, activations);
   g_dbus_connection_signal_unsubscribe(bus, closing);
@@ -195,20 +197,25 @@ std::string bindAndServe(GDBusConnection* bus, GMainContext* context,
 std::string runSessionShortcut(const SessionShortcut& shortcut,
                                const std::function<void()>& activated,
                                const std::function<void(std::string_view)>& log,
-                               const std::function<void()>& bound) {
-  GError* error = nullptr;
-  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+                               const std::function<void()>& bound, std::stop_token stop) {
+  // The answers and signals for this thread's calls come to a loop of its own,
+  // which the stop wakes.
+  g_autoptr(GMainContext) context = g_main_context_new();
+  g_autoptr(GCancellable) cancellable = g_cancellable_new();
+  const std::stop_callback onStop(stop, [&context, &cancellable] {
+    g_cancellable_cancel(cancellable);
+    g_main_context_wakeup(context);
+  });
+  g_autoptr(GError) error = nullptr;
+  g_autoptr(GDBusConnection) bus = g_bus_get_sync(G_BUS_TYPE_SESSION, cancellable, &error);
   if (bus == nullptr) {
-    Error owned(error);
+    if (stop.stop_requested()) return kStopped;
     return std::string("no session bus: ") + error->message;
   }
-  // The answers and signals for this thread's calls come to a loop of its own.
-  GMainContext* context = g_main_context_new();
   g_main_context_push_thread_default(context);
-  std::string reason = bindAndServe(bus, context, shortcut, activated, log, bound);
+  std::string reason =
+      bindAndServe({bus, context, cancellable, stop}, shortcut, activated, log, bound);
   g_main_context_pop_thread_default(context);
-  g_main_context_unref(context);
-  g_object_unref(bus);
   return reason;
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -33,7 +34,9 @@ struct Shell {
 
   const ShellOptions& options;
   GtkApplication* application = nullptr;
-  GtkWindowContext* context = nullptr;
+  // From start-up to shutdown, in the process that runs the window.
+  std::unique_ptr<PageWindow> page;
+  std::jthread startup;
   // The action this process's own command line asked for, taken by the first
   // activation; set only while that activation is still to come.
   std::optional<std::string> ownRequest;
@@ -47,13 +50,17 @@ std::string displayName() {
 void runWindowAction(Shell& shell, const std::string& name) {
   if (name == "quit") {
     g_application_quit(G_APPLICATION(shell.application));
-  } else if (name == "hide") {
-    shell.context->hide();
+    return;
+  }
+  if (!shell.page) return;  // quitting
+  GtkWindowContext& context = shell.page->context();
+  if (name == "hide") {
+    context.hide();
   } else if (name == "toggle") {
-    shell.context->toggle();
+    context.toggle();
   } else if (name == "show") {
-    shell.context->show();
-    shell.context->keepOnTop(shell.options.window.alwaysOnTop);
+    context.show();
+    context.keepOnTop(shell.options.window.alwaysOnTop);
   }
 }
 
@@ -73,9 +80,12 @@ void onStartup(GApplication* application, gpointer data) {
     g_object_unref(action);
   }
   quitMainLoopOnSignals();
-  shell.context = buildPageWindow(shell.application, shell.options, shell.options.bridge());
-  if (!shell.options.window.startHidden) shell.context->show();
-  if (shell.options.startup) std::thread(shell.options.startup, shell.context).detach();
+  shell.page =
+      std::make_unique<PageWindow>(shell.application, shell.options, shell.options.bridge());
+  if (!shell.options.window.startHidden) shell.page->context().show();
+  if (shell.options.startup) {
+    shell.startup = std::jthread(shell.options.startup, &shell.page->context());
+  }
 }
 
 // Activation asks for the window, from a launcher, a desktop entry or the bus;
@@ -91,8 +101,14 @@ void onActivate(GApplication*, gpointer data) {
   runWindowAction(shell, "show");
 }
 
+// Ends what runs in an order in which nothing outlives what it uses: the
+// start-up work, the application's own threads, then the window with the
+// bridge's calls.
 void onShutdown(GApplication*, gpointer data) {
   auto& shell = *static_cast<Shell*>(data);
+  if (shell.startup.joinable()) shell.startup.join();
+  if (shell.options.quitting) shell.options.quitting();
+  shell.page.reset();
   for (GList* window = gtk_application_get_windows(shell.application); window != nullptr;) {
     GList* next = window->next;
     gtk_widget_destroy(GTK_WIDGET(window->data));

@@ -2,14 +2,13 @@
 
 #include <webkit2/webkit2.h>
 
+#include <atomic>
 #include <iostream>
 #include <string>
+#include <thread>
 
-#include "platform/linux/gtk_main_queue.h"
 #include "platform/linux/gtk_shell_window.h"
 #include "platform/linux/gtk_shortcuts.h"
-#include "platform/linux/webkit_bridge_transport.h"
-#include "platform/linux/webkit_page_scheme.h"
 #include "platform/linux/webkit_page_view.h"
 
 namespace lintrove {
@@ -38,46 +37,59 @@ void reloadAfterWebProcessEnd(WebKitWebView* view, WebKitWebProcessTerminationRe
 
 }  // namespace
 
-GtkWindowContext* buildPageWindow(GtkApplication* application, const ShellOptions& options,
-                                  const BridgeTable& bridgeTable) {
-  // These live for the whole process: bridge and hotkey threads may still
-  // hold them while the process exits.
-  auto* queue = new MainThreadQueue();
-  auto* bridge = new WebKitBridgeTransport(bridgeTable, *queue, pageOrigin());
-  auto* scheme = new PageScheme();
+PageWindow::PageWindow(GtkApplication* application, const ShellOptions& options,
+                       const BridgeTable& bridgeTable)
+    : bridge_(std::make_unique<WebKitBridgeTransport>(bridgeTable, queue_, pageOrigin())),
+      window_(createShellWindow(options.window)),
+      view_(createPageView(options.window.transparent, options.applicationVersion)) {
+  gtk_window_set_application(window_, application);
+  bridge_->attach(webkit_web_view_get_user_content_manager(view_), view_);
+  scheme_.registerWith(webkit_web_view_get_context(view_));
+  confinePageView(view_, pageOrigin());
+  g_signal_connect(view_, "load-failed", G_CALLBACK(reportLoadFailure), nullptr);
+  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(reloadAfterWebProcessEnd), nullptr);
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  gtk_widget_show(GTK_WIDGET(view_));
+  installShellShortcuts(window_, view_);
 
-  GtkWindow* window = createShellWindow(options.window);
-  gtk_window_set_application(window, application);
-  WebKitWebView* view = createPageView(options.window.transparent, options.applicationVersion);
-  bridge->attach(webkit_web_view_get_user_content_manager(view), view);
-  scheme->registerWith(webkit_web_view_get_context(view));
-  confinePageView(view, pageOrigin());
-  g_signal_connect(view, "load-failed", G_CALLBACK(reportLoadFailure), nullptr);
-  g_signal_connect(view, "web-process-terminated", G_CALLBACK(reloadAfterWebProcessEnd), nullptr);
-  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
-  gtk_widget_show(GTK_WIDGET(view));
-  installShellShortcuts(window, view);
-
-  auto* context =
-      new GtkWindowContext(*queue, window, view, options.shown, options.window.hideWhenFocusLeaves);
-  g_signal_connect(view, "load-changed", G_CALLBACK(releaseShowWhenLoaded), context);
+  context_ = std::make_unique<GtkWindowContext>(queue_, window_, view_, options.shown,
+                                                options.window.hideWhenFocusLeaves);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(releaseShowWhenLoaded), context_.get());
   // The first load starts WebKit's processes, which holds this thread a good
   // while: it waits for the main loop, so that the caller's start-up work (the
   // keyboard hook among it) goes first.
   struct FirstLoad {
-    WebKitWebView* view;
+    PageWindow* window;
     std::string uri;
   };
-  g_idle_add_full(
+  firstLoad_ = g_idle_add_full(
       G_PRIORITY_HIGH_IDLE,
       [](gpointer data) {
         const auto* load = static_cast<FirstLoad*>(data);
-        webkit_web_view_load_uri(load->view, load->uri.c_str());
+        load->window->firstLoad_ = 0;
+        webkit_web_view_load_uri(load->window->view_, load->uri.c_str());
         return G_SOURCE_REMOVE;
       },
-      new FirstLoad{view, pageOrigin() + options.startPath},
+      new FirstLoad{this, pageOrigin() + options.startPath},
       [](gpointer data) { delete static_cast<FirstLoad*>(data); });
-  return context;
+}
+
+PageWindow::~PageWindow() {
+  if (firstLoad_ != 0) g_source_remove(firstLoad_);
+  bridge_->detach();
+  g_signal_handlers_disconnect_by_data(view_, context_.get());
+  // A folder dialog goes with its parent, which answers its caller.
+  gtk_widget_destroy(GTK_WIDGET(window_));
+  queue_.close();
+  // The calls' threads may wait for GIO requests on the main context (the file
+  // manager's answer, say), which is served until they have all ended.
+  std::atomic<bool> ended = false;
+  const std::jthread ending([this, &ended] {
+    bridge_.reset();
+    ended = true;
+    g_main_context_wakeup(nullptr);
+  });
+  while (!ended) g_main_context_iteration(nullptr, TRUE);
 }
 
 }  // namespace lintrove

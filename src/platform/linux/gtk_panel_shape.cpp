@@ -17,15 +17,17 @@ bool samePanel(const PanelBounds& a, const PanelBounds& b) {
 PanelShape::PanelShape(GtkWindow* window, WebKitWebView* view)
     : window_(window),
       view_(view),
+      screen_(gtk_widget_get_screen(GTK_WIDGET(window))),
       composedPolicy_(
           webkit_settings_get_hardware_acceleration_policy(webkit_web_view_get_settings(view))) {
-  GdkScreen* screen = gtk_widget_get_screen(GTK_WIDGET(window));
-  g_signal_connect(screen, "composited-changed", G_CALLBACK(&PanelShape::onCompositedChanged),
+  g_signal_connect(screen_, "composited-changed", G_CALLBACK(&PanelShape::onCompositedChanged),
                    this);
   g_signal_connect(window, "size-allocate", G_CALLBACK(&PanelShape::onSizeAllocate), this);
-  everComposited_ = gdk_screen_is_composited(screen);
+  everComposited_ = gdk_screen_is_composited(screen_);
   choosePaintPath(everComposited_);
 }
+
+PanelShape::~PanelShape() { g_signal_handlers_disconnect_by_data(screen_, this); }
 
 void PanelShape::set(const PanelBounds& panel) {
   panel_ = panel;

@@ -17,6 +17,10 @@ class PanelShape {
   // Follows the window's screen and size from now on (main thread); `view`
   // fills the window.
   PanelShape(GtkWindow* window, WebKitWebView* view);
+  PanelShape(const PanelShape&) = delete;
+  PanelShape& operator=(const PanelShape&) = delete;
+  // The window goes first; the screen stays.
+  ~PanelShape();
 
   // Where the panel lies in the window (logical pixels, main thread).
   void set(const PanelBounds& panel);
@@ -29,6 +33,7 @@ class PanelShape {
 
   GtkWindow* window_;
   WebKitWebView* view_;
+  GdkScreen* screen_;
   WebKitHardwareAccelerationPolicy composedPolicy_;
   PanelBounds panel_;  // empty until the page has said where the panel is
   // Set once a compositor has been seen: the window may have been painted

@@ -9,6 +9,9 @@ gboolean onKeyPress(GtkWidget*, GdkEventKey* event, gpointer viewPointer) {
   const GdkModifierType modifiers =
       GdkModifierType(event->state & gtk_accelerator_get_default_mod_mask());
   const guint key = gdk_keyval_to_lower(event->keyval);
+  // Super belongs to the desktop and to the global chord, whose last key would
+  // otherwise be typed into the field: no key pressed with it reaches the page.
+  if (event->state & GDK_SUPER_MASK) return TRUE;
   if (modifiers == GDK_CONTROL_MASK && key == GDK_KEY_q) {
     g_application_quit(g_application_get_default());
     return TRUE;

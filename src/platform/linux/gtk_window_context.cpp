@@ -29,13 +29,21 @@ GtkWindowContext::GtkWindowContext(MainThreadQueue& queue, GtkWindow* window, We
 // send the window away: where the keyboard focus is, is asked of the X server
 // once the events of the change have all arrived.
 gboolean GtkWindowContext::onFocusOut(GtkWidget*, GdkEvent*, gpointer self) {
-  g_idle_add(
-      [](gpointer context) {
-        static_cast<GtkWindowContext*>(context)->hideIfFocusLeft();
+  auto* context = static_cast<GtkWindowContext*>(self);
+  if (context->focusCheck_ != 0) return FALSE;
+  context->focusCheck_ = g_idle_add(
+      [](gpointer data) {
+        auto* pending = static_cast<GtkWindowContext*>(data);
+        pending->focusCheck_ = 0;
+        pending->hideIfFocusLeft();
         return G_SOURCE_REMOVE;
       },
       self);
   return FALSE;
+}
+
+GtkWindowContext::~GtkWindowContext() {
+  if (focusCheck_ != 0) g_source_remove(focusCheck_);
 }
 
 void GtkWindowContext::hideIfFocusLeft() {
@@ -109,6 +117,17 @@ void GtkWindowContext::toggle() {
     } else {
       showWhenReady();
     }
+  });
+}
+
+void GtkWindowContext::bringForwardOrHide() {
+  queue_.post([this] {
+    if (gtk_widget_get_visible(GTK_WIDGET(window_)) && gtk_window_is_active(window_)) {
+      hideNow();
+      return;
+    }
+    gtk_window_set_keep_above(window_, TRUE);
+    showWhenReady();
   });
 }
 

@@ -22,12 +22,17 @@ class GtkWindowContext final : public WindowContext {
   // its own dialogs, takes the keyboard focus.
   GtkWindowContext(MainThreadQueue& queue, GtkWindow* window, WebKitWebView* view,
                    std::function<void()> shown, bool hideWhenFocusLeaves);
+  GtkWindowContext(const GtkWindowContext&) = delete;
+  GtkWindowContext& operator=(const GtkWindowContext&) = delete;
+  // After the window: a check of the focus still to come is dropped.
+  ~GtkWindowContext() override;
 
   void show() override;
   void hide() override;
   // Hides the window when it is shown or about to be, shows it otherwise (queued).
   void toggle();
   void keepOnTop(bool on) override;
+  void bringForwardOrHide() override;
   void setPanelShape(const PanelBounds& panel) override;
   std::string chooseFolder(const std::string& title, const std::string& startFolder) override;
 
@@ -57,6 +62,7 @@ class GtkWindowContext final : public WindowContext {
   bool pageLoaded_ = false;
   bool showWhenLoaded_ = false;
   bool dialogOpen_ = false;
+  guint focusCheck_ = 0;    // the idle source of a focus check to come
   std::mutex dialogMutex_;  // one folder dialog at a time
 };
 

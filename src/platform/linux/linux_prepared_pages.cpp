@@ -9,7 +9,7 @@ namespace lintrove {
 
 // MADV_POPULATE_WRITE came with Linux 5.14; built against older headers this does nothing,
 // and a kernel that does not know it refuses the advice, which costs one call.
-void preparePagesForWriting([[maybe_unused]] void* begin, [[maybe_unused]] void* end) {
+void populatePagesForWriting([[maybe_unused]] void* begin, [[maybe_unused]] void* end) {
 #ifdef MADV_POPULATE_WRITE
   static const std::uintptr_t pageSize = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
   const std::uintptr_t firstPage =

@@ -76,8 +76,18 @@ WebKitBridgeTransport::WebKitBridgeTransport(const BridgeTable& table, MainThrea
                                              std::string pageOrigin)
     : queue_(queue), host_(table, *this, std::move(pageOrigin)) {}
 
+template <typename... Args>
+std::function<void(Args...)> WebKitBridgeTransport::whileAttached(
+    std::function<void(Args...)> callback) const {
+  return [attached = attached_, callback = std::move(callback)](Args... args) {
+    if (*attached) callback(args...);
+  };
+}
+
 void WebKitBridgeTransport::attach(WebKitUserContentManager* manager, WebKitWebView* view) {
   view_ = view;
+  manager_ = manager;
+  *attached_ = true;
   const std::string forwarder = forwarderScript();
   WebKitUserScript* isolated = webkit_user_script_new_for_world(
       forwarder.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -96,6 +106,14 @@ void WebKitBridgeTransport::attach(WebKitUserContentManager* manager, WebKitWebV
   webkit_user_content_manager_register_script_message_handler_in_world(manager, kBridgeHandlerName,
                                                                        kBridgeWorldName);
   g_signal_connect(view, "load-changed", G_CALLBACK(&WebKitBridgeTransport::onLoadChanged), this);
+}
+
+void WebKitBridgeTransport::detach() {
+  if (!*attached_) return;
+  *attached_ = false;
+  g_signal_handlers_disconnect_by_data(manager_, this);
+  g_signal_handlers_disconnect_by_data(view_, this);
+  host_.stopCalls();
 }
 
 void WebKitBridgeTransport::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
@@ -127,20 +145,21 @@ void WebKitBridgeTransport::runOnMainThread(std::function<void()> task) {
 }
 
 void WebKitBridgeTransport::evaluate(std::string script, std::function<void(bool)> done) {
-  webkit_web_view_evaluate_javascript(
-      view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
-      &onScriptFinished<webkit_web_view_evaluate_javascript_finish>, new Done(std::move(done)));
+  webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()),
+                                      nullptr, nullptr, nullptr,
+                                      &onScriptFinished<webkit_web_view_evaluate_javascript_finish>,
+                                      new Done(whileAttached(std::move(done))));
 }
 
 void WebKitBridgeTransport::evaluateAwaited(std::string body, std::function<void(bool)> done) {
   webkit_web_view_call_async_javascript_function(
       view_, body.c_str(), static_cast<gssize>(body.size()), nullptr, nullptr, nullptr, nullptr,
       &onScriptFinished<webkit_web_view_call_async_javascript_function_finish>,
-      new Done(std::move(done)));
+      new Done(whileAttached(std::move(done))));
 }
 
 void WebKitBridgeTransport::afterNextPaint(unsigned atMostMs, std::function<void()> then) {
-  lintrove::afterNextPaint(GTK_WIDGET(view_), atMostMs, std::move(then));
+  lintrove::afterNextPaint(GTK_WIDGET(view_), atMostMs, whileAttached(std::move(then)));
 }
 
 }  // namespace lintrove

@@ -19,17 +19,14 @@
 #include <thread>
 #include <vector>
 
-#include "core/chord_dispatcher.h"
 #include "core/key_names.h"
+#include "core/unique_fd.h"
 #include "platform/keyboard_hook.h"
 #include "platform/linux/x11_record_display.h"
 
 namespace lintrove {
 
 namespace {
-
-// Bounds how long data that Xlib has already read can wait to be handled.
-constexpr int kPollIntervalMs = 50;
 
 // Keycodes follow the server's keycode rules, so keys are looked up by their
 // XKB position name; the evdev code serves when the keymap cannot be read or
@@ -62,41 +59,32 @@ std::vector<int> resolveKeyCodes(const std::vector<const KeyPosition*>& keys) {
 class X11RecordHook final : public KeyboardHook {
  public:
   ~X11RecordHook() override {
-    if (observer_.joinable()) {
-      const uint64_t one = 1;
-      (void)!write(stopSignal_, &one, sizeof one);
-      observer_.join();
-    }
-    if (stopSignal_ >= 0) close(stopSignal_);
-    if (events_) events_->close();
+    if (!observer_.joinable()) return;
+    const uint64_t one = 1;
+    (void)!write(stopSignal_.get(), &one, sizeof one);
+    observer_.join();
   }
 
-  void registerChord(KeyEventKind kind, const std::vector<std::string>& keyNames,
-                     ChordCallback callback) override {
+  std::vector<int> keyCodesOf(const std::vector<std::string>& keyNames) override {
     std::vector<const KeyPosition*> keys;
     for (const std::string& name : keyNames) {
       const KeyPosition* key = findKeyPosition(name);
       if (key == nullptr) throw std::invalid_argument("unknown key name \"" + name + "\"");
       keys.push_back(key);
     }
-    rule_->addChord(kind, resolveKeyCodes(keys), std::move(callback));
+    return resolveKeyCodes(keys);
   }
 
-  std::shared_ptr<KeyEventStream> start() override {
-    if (events_) return events_;
-    events_ = std::make_shared<KeyEventStream>();
-    stopSignal_ = eventfd(0, EFD_CLOEXEC);
+  void start(KeyEvents events) override {
+    if (events_) return;
+    events_ = std::move(events);
     // An observer that could not be told to stop would hang whoever destroys the hook.
-    if (stopSignal_ < 0) {
+    stopSignal_.reset(eventfd(0, EFD_CLOEXEC));
+    if (!stopSignal_) {
       reportNotStarted(std::string("cannot create its stop signal: ") + std::strerror(errno));
-    } else {
-      observer_ = std::thread([this] { observe(); });
+      return;
     }
-    return events_;
-  }
-
-  std::future<void> dispatch(std::shared_ptr<KeyEventStream> events) override {
-    return dispatchChords(rule_, std::move(events));
+    observer_ = std::thread([this] { observe(); });
   }
 
  private:
@@ -122,9 +110,9 @@ class X11RecordHook final : public KeyboardHook {
     XSync(control.display, False);
 
     if (context != 0 && XRecordEnableContextAsync(data, context, &X11RecordHook::onRecorded,
-                                                  reinterpret_cast<XPointer>(events_.get()))) {
+                                                  reinterpret_cast<XPointer>(this))) {
       XFlush(data);
-      pollUntilStopped(data);
+      serveUntilStopped(data);
       XRecordDisableContext(control.display, context);
     } else {
       reportNotStarted("the X server refused to record key events");
@@ -135,16 +123,20 @@ class X11RecordHook final : public KeyboardHook {
     XCloseDisplay(control.display);
   }
 
-  void pollUntilStopped(Display* data) {
-    pollfd watched[2] = {{ConnectionNumber(data), POLLIN, 0}, {stopSignal_, POLLIN, 0}};
+  // Sleeps until the server sends more or the hook is stopped: no wake-up of
+  // its own while no key is pressed. Handling replies reads whatever has
+  // arrived into Xlib's buffer, where the descriptor no longer tells of it, so
+  // the buffer is emptied before every wait.
+  void serveUntilStopped(Display* data) {
+    pollfd watched[2] = {{ConnectionNumber(data), POLLIN, 0}, {stopSignal_.get(), POLLIN, 0}};
     while (true) {
-      if (poll(watched, 2, kPollIntervalMs) < 0 && errno != EINTR) return;
-      if (watched[1].revents != 0) return;
       XRecordProcessReplies(data);
+      if (poll(watched, 2, -1) < 0 && errno != EINTR) return;
+      if (watched[1].revents != 0) return;
     }
   }
 
-  // The stream stays open: the chord simply never fires in this run.
+  // No event ever comes: the chord simply never fires in this run.
   static void reportNotStarted(const std::string& problem) {
     std::fprintf(stderr, "Lintrove: the keyboard hook is not observing keys: %s.\n",
                  problem.c_str());
@@ -154,23 +146,22 @@ class X11RecordHook final : public KeyboardHook {
     if (recorded->category == XRecordFromServer &&
         recorded->data_len * 4 >= sizeof(xEvent)) {  // data_len counts 4-byte units
       const auto* event = reinterpret_cast<const xEvent*>(recorded->data);
-      auto* events = reinterpret_cast<KeyEventStream*>(closure);
+      const auto& events = reinterpret_cast<X11RecordHook*>(closure)->events_;
       switch (event->u.u.type & 0x7f) {  // the top bit marks events sent by clients
         case KeyPress:
-          events->push({KeyEventKind::Pressed, event->u.u.detail});
+          events({KeyEventKind::Pressed, event->u.u.detail});
           break;
         case KeyRelease:
-          events->push({KeyEventKind::Released, event->u.u.detail});
+          events({KeyEventKind::Released, event->u.u.detail});
           break;
       }
     }
     XRecordFreeData(recorded);
   }
 
-  std::shared_ptr<ChordRule> rule_ = std::make_shared<ChordRule>();
-  std::shared_ptr<KeyEventStream> events_;
+  KeyEvents events_;
   std::thread observer_;
-  int stopSignal_ = -1;
+  UniqueFd stopSignal_;
 };
 
 }  // namespace

@@ -1,11 +1,11 @@
+#include "core/folder_scan.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
-
-#include "platform/folder_scan.h"
 
 namespace lintrove {
 
