@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "core/path_rules.h"
+#include "core/unique_fd.h"
 #include "core/user_folder.h"
 
 namespace lintrove {
@@ -29,22 +30,18 @@ std::string timeOfDay() {
   return text;
 }
 
-// An open regular file at `path`, or -1. O_NONBLOCK keeps a FIFO at the name
+// An open regular file at `path`, or none. O_NONBLOCK keeps a FIFO at the name
 // from stalling the open (the caller's search with it); O_NOFOLLOW keeps a link
 // at the name from pointing our writes at another file.
-int openLogFile(const std::string& path) {
+UniqueFd openLogFile(const std::string& path) {
   constexpr int kFlags =
       O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-  int fd = ::open(path.c_str(), kFlags, kFileMode);
-  if (fd < 0 && errno == ENOENT && makeFolders(directoryOf(path), kFolderMode)) {
-    fd = ::open(path.c_str(), kFlags, kFileMode);
+  UniqueFd fd(::open(path.c_str(), kFlags, kFileMode));
+  if (!fd && errno == ENOENT && makeFolders(directoryOf(path), kFolderMode)) {
+    fd.reset(::open(path.c_str(), kFlags, kFileMode));
   }
-  if (fd < 0) return -1;
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return -1;
-  }
+  if (fd && (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))) fd.reset();
   return fd;
 }
 
@@ -70,18 +67,18 @@ void lockAgainstOtherProcesses(int fd) {
 // Writers that meet the full file at the same time take turns on a lock of
 // that file; only the first renames it, the others find the new file at the
 // name and write there.
-int rotateIfFull(int fd, const std::string& path) {
+void rotateIfFull(UniqueFd& fd, const std::string& path) {
   struct stat full {};
-  if (::fstat(fd, &full) != 0 || static_cast<std::size_t>(full.st_size) < kLogRotateBytes)
-    return fd;
-  lockAgainstOtherProcesses(fd);
+  if (::fstat(fd.get(), &full) != 0 || static_cast<std::size_t>(full.st_size) < kLogRotateBytes)
+    return;
+  lockAgainstOtherProcesses(fd.get());
   struct stat named {};
   if (::lstat(path.c_str(), &named) == 0 && named.st_dev == full.st_dev &&
       named.st_ino == full.st_ino) {
     ::rename(path.c_str(), (path + ".1").c_str());
   }
-  ::close(fd);  // also lets go of the lock
-  return openLogFile(path);
+  fd.reset();  // also lets go of the lock
+  fd = openLogFile(path);
 }
 
 }  // namespace
@@ -90,10 +87,10 @@ void setDebugLogFile(std::string path) { debugLogFile.store(new std::string(std:
 
 void appendLogLine(const std::string& path, std::string_view message) {
   const std::lock_guard turn(writerTurn());
-  int fd = openLogFile(path);
-  if (fd < 0) return;
-  fd = rotateIfFull(fd, path);
-  if (fd < 0) return;
+  UniqueFd fd = openLogFile(path);
+  if (!fd) return;
+  rotateIfFull(fd, path);
+  if (!fd) return;
 
   std::string line = timeOfDay();
   line.reserve(line.size() + message.size() + 2);
@@ -101,8 +98,7 @@ void appendLogLine(const std::string& path, std::string_view message) {
   line.append(message);
   line += '\n';
   // One write per line, so lines from concurrent writers never interleave.
-  [[maybe_unused]] const ssize_t written = ::write(fd, line.data(), line.size());
-  ::close(fd);
+  [[maybe_unused]] const ssize_t written = ::write(fd.get(), line.data(), line.size());
 }
 
 void log(std::string_view message) {

@@ -261,16 +261,41 @@ def test_window_asked_for_while_the_page_loads_appears_once_it_has_loaded(launch
         server.server_close()
 
 
+def web_processes(app) -> list[int]:
+    found = subprocess.run(["pgrep", "-P", str(app.pid)], capture_output=True, text=True).stdout.split()
+    return [int(pid) for pid in found if "WebKitWebProces" in Path(f"/proc/{pid}/comm").read_text()]
+
+
 def test_page_is_loaded_again_when_its_web_process_dies(launch, sandbox):
     app = launch_probe(launch, sandbox, "--path", "/#typing")
     probe_report(app, "typing-ready")
 
-    found = subprocess.run(["pgrep", "-P", str(app.pid)], capture_output=True, text=True).stdout.split()
-    web = [int(pid) for pid in found if "WebKitWebProces" in Path(f"/proc/{pid}/comm").read_text()]
+    web = web_processes(app)
     assert len(web) == 1
     os.kill(web[0], signal.SIGKILL)
     wait_until(lambda: len(probe_reports(app, "typing-ready")) == 2, what="the page loaded again")
-    assert "The page's web process crashed; loading the page again" in app.stderr
+    assert "The page's web process crashed; loading the page again in 0.5 s" in app.stderr
+
+
+def test_a_web_process_that_keeps_dying_is_given_up_until_the_next_show(launch, sandbox):
+    app = launch_probe(launch, sandbox, "--path", "/#typing")
+    started = time.monotonic()
+    for loads in range(1, 6):
+        # Each time once the page has loaded: a web process ended as it starts takes WebKit down with it.
+        wait_until(lambda: len(probe_reports(app, "typing-ready")) == loads, what=f"load {loads}")
+        web = web_processes(app)
+        assert len(web) == 1
+        os.kill(web[0], signal.SIGKILL)
+    gave_up = "crashed 5 times in a row; the page is loaded again when the window is next shown"
+    wait_until(lambda: gave_up in app.stderr, what="the reloads given up")
+    assert time.monotonic() - started > 0.5 + 1 + 2 + 4  # each wait longer than the one before
+    assert [line for line in app.stderr.splitlines() if "web process" in line] == [
+        f"The page's web process crashed; loading the page again in {wait} s" for wait in (0.5, 1, 2, 4)
+    ] + [f"The page's web process {gave_up}"]
+    assert web_processes(app) == []
+
+    app.summon()
+    wait_until(lambda: len(probe_reports(app, "typing-ready")) == 6, what="the page loaded at the show")
 
 
 def test_edit_shortcuts_work_in_the_field_and_quotes_stay_straight(launch, sandbox):

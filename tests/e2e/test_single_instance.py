@@ -3,7 +3,9 @@
 from __future__ import annotations
 
 import re
+import signal
 import subprocess
+import time
 
 import pytest
 
@@ -87,6 +89,31 @@ def test_quit_ends_the_running_instance_with_status_0(launch):
     assert app.wait(15) == 0
     # With nothing running there is nothing to end, and nothing is started.
     assert _request(launch, "--quit") == 0
+
+
+def test_a_request_to_a_stopped_instance_gives_up_at_once_and_says_why(launch):
+    app = _running(launch)
+    app.signal(signal.SIGSTOP)
+    try:
+        asked = time.monotonic()
+        second = launch(args=("--toggle",))
+        assert second.wait(30) == 1
+        # GLib alone would wait 25 s and say "Timeout was reached".
+        assert time.monotonic() - asked < 8
+        assert second.stderr == (f"Error: Lintrove is running (process {app.pid}) but does not answer; "
+                                 "it may be stopped or hung\n")
+    finally:
+        app.signal(signal.SIGCONT)
+    assert L.STARTUP_CALLED not in second.log_messages()
+    assert _request(launch, "--toggle") == 0
+    app.wait_viewable()
+
+
+def test_without_a_session_bus_a_request_says_it_reaches_nobody(launch, sandbox):
+    second = launch(args=("--toggle",), env=sandbox.env(DBUS_SESSION_BUS_ADDRESS="disabled:"))
+    assert second.wait(30) == 1
+    assert second.stderr.startswith("Error: cannot reach a running Lintrove: no session bus (")
+    assert L.STARTUP_CALLED not in second.log_messages()
 
 
 def test_first_start_with_show_shows_the_window(launch):

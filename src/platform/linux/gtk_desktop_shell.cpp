@@ -116,20 +116,64 @@ void onShutdown(GApplication*, gpointer data) {
   }
 }
 
-// Whether a process of this application runs on the session bus.
-bool applicationRuns(GApplication* application) {
-  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-  if (bus == nullptr) return false;
-  GVariant* reply = g_dbus_connection_call_sync(
+// How long a start waits for the running process to answer before saying it does not.
+constexpr int kAnswerTimeoutMs = 2000;
+
+// What a start finds of the process that may run the window already.
+struct RunningProcess {
+  enum class State {
+    NoBus,    // no session bus to find it on
+    None,     // none runs
+    Answers,  // it runs and serves its requests
+    Silent,   // it holds the name but answers nothing (stopped or hung)
+  };
+  State state;
+  std::string detail;  // why there is no bus; the silent process's id
+};
+
+// The object path GApplication exports an application's actions at.
+std::string objectPathOf(const std::string& applicationId) {
+  std::string path = "/" + applicationId;
+  for (char& c : path) {
+    if (c == '.') c = '/';
+    if (c == '-') c = '_';
+  }
+  return path;
+}
+
+std::string processIdOf(GDBusConnection* bus, const std::string& name) {
+  g_autoptr(GVariant) reply = g_dbus_connection_call_sync(
+      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+      "GetConnectionUnixProcessID", g_variant_new("(s)", name.c_str()), G_VARIANT_TYPE("(u)"),
+      G_DBUS_CALL_FLAGS_NONE, kAnswerTimeoutMs, nullptr, nullptr);
+  if (reply == nullptr) return "?";
+  guint32 pid = 0;
+  g_variant_get(reply, "(u)", &pid);
+  return std::to_string(pid);
+}
+
+RunningProcess findRunningProcess(const std::string& applicationId) {
+  using State = RunningProcess::State;
+  g_autoptr(GError) error = nullptr;
+  g_autoptr(GDBusConnection) bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+  if (bus == nullptr) return {State::NoBus, error->message};
+  g_autoptr(GVariant) owned = g_dbus_connection_call_sync(
       bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
-      g_variant_new("(s)", g_application_get_application_id(application)), G_VARIANT_TYPE("(b)"),
-      G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
-  g_object_unref(bus);
-  if (reply == nullptr) return false;
-  gboolean owned = FALSE;
-  g_variant_get(reply, "(b)", &owned);
-  g_variant_unref(reply);
-  return owned;
+      g_variant_new("(s)", applicationId.c_str()), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE,
+      kAnswerTimeoutMs, nullptr, nullptr);
+  gboolean hasOwner = FALSE;
+  if (owned != nullptr) g_variant_get(owned, "(b)", &hasOwner);
+  if (!hasOwner) return {State::None, {}};
+  // Asked through its main loop, which a stopped or hung process does not run;
+  // GLib's own wait would be 25 s.
+  g_autoptr(GVariant) actions = g_dbus_connection_call_sync(
+      bus, applicationId.c_str(), objectPathOf(applicationId).c_str(), "org.gtk.Actions", "List",
+      nullptr, G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, kAnswerTimeoutMs, nullptr,
+      &error);
+  if (actions == nullptr && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT)) {
+    return {State::Silent, processIdOf(bus, applicationId)};
+  }
+  return {State::Answers, {}};
 }
 
 // Runs what the command line asks for that needs no window: the version, a
@@ -164,11 +208,26 @@ int onLocalOptions(GApplication* application, GVariantDict* values, gpointer dat
     std::cerr << "Error: cannot open display " << displayName() << std::endl;
     return 1;
   }
-  if (request == "quit" && !applicationRuns(application)) return 0;
-  GError* error = nullptr;
+  if (!shell.options.applicationId.empty()) {
+    using State = RunningProcess::State;
+    const RunningProcess running = findRunningProcess(shell.options.applicationId);
+    // Without a bus a request reaches nobody; starting a window of its own
+    // instead would hold the terminal. A hidden start (autostart) still runs.
+    if (running.state == State::NoBus && (request == "toggle" || request == "show")) {
+      std::cerr << "Error: cannot reach a running Lintrove: no session bus (" << running.detail
+                << ")\n";
+      return 1;
+    }
+    if (running.state == State::Silent) {
+      std::cerr << "Error: Lintrove is running (process " << running.detail
+                << ") but does not answer; it may be stopped or hung\n";
+      return 1;
+    }
+    if (request == "quit" && running.state != State::Answers) return 0;
+  }
+  g_autoptr(GError) error = nullptr;
   if (!g_application_register(application, nullptr, &error)) {
     std::cerr << "Error: " << error->message << std::endl;
-    g_error_free(error);
     return 1;
   }
   if (g_application_get_is_remote(application)) {

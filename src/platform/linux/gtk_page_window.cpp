@@ -25,16 +25,6 @@ gboolean reportLoadFailure(WebKitWebView*, WebKitLoadEvent, char* uri, GError* e
   return FALSE;
 }
 
-// The page lives for the whole run; should its process die, it is loaded again.
-void reloadAfterWebProcessEnd(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
-                              gpointer) {
-  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
-  std::cerr << "The page's web process "
-            << (reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : "ran out of memory")
-            << "; loading the page again\n";
-  webkit_web_view_reload(view);
-}
-
 }  // namespace
 
 PageWindow::PageWindow(GtkApplication* application, const ShellOptions& options,
@@ -47,10 +37,10 @@ PageWindow::PageWindow(GtkApplication* application, const ShellOptions& options,
   scheme_.registerWith(webkit_web_view_get_context(view_));
   confinePageView(view_, pageOrigin());
   g_signal_connect(view_, "load-failed", G_CALLBACK(reportLoadFailure), nullptr);
-  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(reloadAfterWebProcessEnd), nullptr);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   gtk_widget_show(GTK_WIDGET(view_));
   installShellShortcuts(window_, view_);
+  revival_ = std::make_unique<PageRevival>(window_, view_);
 
   context_ = std::make_unique<GtkWindowContext>(queue_, window_, view_, options.shown,
                                                 options.window.hideWhenFocusLeaves);
@@ -77,6 +67,7 @@ PageWindow::PageWindow(GtkApplication* application, const ShellOptions& options,
 PageWindow::~PageWindow() {
   if (firstLoad_ != 0) g_source_remove(firstLoad_);
   bridge_->detach();
+  revival_.reset();
   g_signal_handlers_disconnect_by_data(view_, context_.get());
   // A folder dialog goes with its parent, which answers its caller.
   gtk_widget_destroy(GTK_WIDGET(window_));

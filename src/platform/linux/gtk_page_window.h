@@ -10,6 +10,7 @@
 #include "platform/linux/gtk_main_queue.h"
 #include "platform/linux/gtk_window_context.h"
 #include "platform/linux/webkit_bridge_transport.h"
+#include "platform/linux/webkit_page_revival.h"
 #include "platform/linux/webkit_page_scheme.h"
 
 namespace lintrove {
@@ -35,6 +36,7 @@ class PageWindow {
   std::unique_ptr<WebKitBridgeTransport> bridge_;
   GtkWindow* window_;
   WebKitWebView* view_;
+  std::unique_ptr<PageRevival> revival_;
   std::unique_ptr<GtkWindowContext> context_;
   guint firstLoad_ = 0;  // the idle source that starts the first load, until it has run
 };

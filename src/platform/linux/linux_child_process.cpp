@@ -16,6 +16,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "core/unique_fd.h"
 #include "platform/child_process.h"
 
 extern char** environ;
@@ -25,21 +26,6 @@ namespace {
 
 // How long the end of the application waits for killed children to be reaped.
 constexpr std::chrono::seconds kReapGrace{2};
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // Every child between its start and its reaping. A child is only ever signalled
 // while it has not been seen to end, so its process id cannot have been reused.
@@ -164,8 +150,8 @@ ChildRun spawnAndWait(const std::string& program, const std::vector<std::string>
 
   // The child writes into in-memory files rather than pipes: it never waits
   // for a reader, and neither side pays a wake-up for every block written.
-  const FileDescriptor outFile(::memfd_create("child-stdout", MFD_CLOEXEC));
-  const FileDescriptor errFile(::memfd_create("child-stderr", MFD_CLOEXEC));
+  const UniqueFd outFile(::memfd_create("child-stdout", MFD_CLOEXEC));
+  const UniqueFd errFile(::memfd_create("child-stderr", MFD_CLOEXEC));
   if (outFile.get() < 0 || errFile.get() < 0) {
     run.failure = startFailure(program, errno);
     return run;

@@ -8,7 +8,9 @@
 #include <optional>
 #include <system_error>
 #include <unordered_map>
+#include <utility>
 
+#include "core/unique_fd.h"
 #include "platform/linux/linux_folder_watchers.h"
 #include "platform/linux/linux_inotify_marks.h"
 #include "platform/linux/linux_notice_reader.h"
@@ -28,9 +30,9 @@ constexpr WatchId kByInotify = WatchId{1} << 63;
 // by a file handle (ramfs, procfs, some FUSE and 9p mounts).
 bool cannotName(int error) { return error == EOPNOTSUPP || error == ENODEV || error == EXDEV; }
 
-int openFanotify() {
-  return ::fanotify_init(FAN_CLASS_NOTIF | FAN_REPORT_DFID_NAME | FAN_NONBLOCK | FAN_CLOEXEC,
-                         O_RDONLY | O_CLOEXEC);
+UniqueFd openFanotify() {
+  return UniqueFd(::fanotify_init(
+      FAN_CLASS_NOTIF | FAN_REPORT_DFID_NAME | FAN_NONBLOCK | FAN_CLOEXEC, O_RDONLY | O_CLOEXEC));
 }
 
 // A folder as fanotify names it: the file system's id and the folder's file
@@ -68,8 +70,7 @@ std::optional<std::string> keyOfPath(const std::string& path, bool followLink) {
 // be told apart: inotify watches it instead.
 class FanotifyWatcher final : public FolderWatcher {
  public:
-  explicit FanotifyWatcher(int fd) : fd_(fd) {}
-  ~FanotifyWatcher() override { ::close(fd_); }
+  explicit FanotifyWatcher(UniqueFd fd) : fd_(std::move(fd)) {}
 
   std::string_view mechanism() const override { return "fanotify"; }
   std::size_t systemLimit() const override {
@@ -78,7 +79,8 @@ class FanotifyWatcher final : public FolderWatcher {
 
   WatchOutcome watch(const std::string& path, bool followLink) override {
     const unsigned int flags = FAN_MARK_ONLYDIR | (followLink ? 0 : FAN_MARK_DONT_FOLLOW);
-    if (::fanotify_mark(fd_, FAN_MARK_ADD | flags, kWatchedEvents, AT_FDCWD, path.c_str()) != 0) {
+    if (::fanotify_mark(fd_.get(), FAN_MARK_ADD | flags, kWatchedEvents, AT_FDCWD, path.c_str()) !=
+        0) {
       const int error = errno;
       if (error == ENOSPC) return {WatchOutcome::Status::LimitReached};
       return cannotName(error) ? watchByInotify(path, followLink)
@@ -86,7 +88,7 @@ class FanotifyWatcher final : public FolderWatcher {
     }
     const std::optional<std::string> key = keyOfPath(path, followLink);
     if (!key) {
-      ::fanotify_mark(fd_, FAN_MARK_REMOVE | flags, kWatchedEvents, AT_FDCWD, path.c_str());
+      ::fanotify_mark(fd_.get(), FAN_MARK_REMOVE | flags, kWatchedEvents, AT_FDCWD, path.c_str());
       return watchByInotify(path, followLink);
     }
     const auto [known, added] = idsByKey_.try_emplace(*key, nextId_);
@@ -108,7 +110,7 @@ class FanotifyWatcher final : public FolderWatcher {
     if (keyOfPath(watched.path, watched.followLink) == watched.key) {
       const unsigned int flags =
           FAN_MARK_REMOVE | FAN_MARK_ONLYDIR | (watched.followLink ? 0 : FAN_MARK_DONT_FOLLOW);
-      ::fanotify_mark(fd_, flags, kWatchedEvents, AT_FDCWD, watched.path.c_str());
+      ::fanotify_mark(fd_.get(), flags, kWatchedEvents, AT_FDCWD, watched.path.c_str());
     }
     idsByKey_.erase(watched.key);
     watched_.erase(found);
@@ -117,20 +119,19 @@ class FanotifyWatcher final : public FolderWatcher {
   // A new descriptor drops every mark at once.
   void unwatchAll() override {
     byInotify_.reset();
-    const int fresh = openFanotify();
-    if (fresh < 0) {
+    UniqueFd fresh = openFanotify();
+    if (!fresh) {
       for (auto at = watched_.begin(); at != watched_.end();) unwatch((at++)->first);
       return;
     }
-    ::close(fd_);
-    fd_ = fresh;
+    fd_ = std::move(fresh);
     watched_.clear();
     idsByKey_.clear();
   }
 
   std::vector<FolderChange> wait(std::optional<std::chrono::milliseconds> timeout) override {
     std::vector<FolderChange> changes;
-    std::vector<int> fds = {fd_};
+    std::vector<int> fds = {fd_.get()};
     if (byInotify_) fds.push_back(byInotify_->fd());
     reader_.wait(fds, timeout, [&](std::size_t source, std::string_view bytes) {
       if (source == 0) return parse(bytes, changes);
@@ -233,7 +234,7 @@ class FanotifyWatcher final : public FolderWatcher {
     }
   }
 
-  int fd_;
+  UniqueFd fd_;
   std::optional<InotifyMarks> byInotify_;
   NoticeReader reader_;
   std::unordered_map<std::string, WatchId> idsByKey_;
@@ -244,12 +245,12 @@ class FanotifyWatcher final : public FolderWatcher {
 }  // namespace
 
 std::unique_ptr<FolderWatcher> makeFanotifyWatcher(std::string& why) {
-  const int fd = openFanotify();
-  if (fd < 0) {
+  UniqueFd fd = openFanotify();
+  if (!fd) {
     why = std::string("fanotify_init: ") + std::strerror(errno);
     return nullptr;
   }
-  return std::make_unique<FanotifyWatcher>(fd);
+  return std::make_unique<FanotifyWatcher>(std::move(fd));
 }
 
 }  // namespace lintrove

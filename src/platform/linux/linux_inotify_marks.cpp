@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <system_error>
+#include <utility>
 
 namespace lintrove {
 namespace {
@@ -14,34 +15,38 @@ constexpr std::uint32_t kEntryEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | I
 constexpr std::uint32_t kWatchedEvents =
     kEntryEvents | IN_CLOSE_WRITE | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 
-int openInotify() {
-  const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  if (fd < 0) throw std::system_error(errno, std::generic_category(), "inotify_init1");
-  return fd;
-}
+UniqueFd openInotify() { return UniqueFd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)); }
 
 }  // namespace
 
-InotifyMarks::InotifyMarks() : fd_(openInotify()) {}
-
-InotifyMarks::~InotifyMarks() { ::close(fd_); }
-
-WatchOutcome InotifyMarks::add(const std::string& path, bool followLink) {
-  const int wd =
-      ::inotify_add_watch(fd_, path.c_str(), kWatchedEvents | (followLink ? 0 : IN_DONT_FOLLOW));
-  if (wd >= 0) return {WatchOutcome::Status::Watching, static_cast<WatchId>(wd)};
-  return {errno == ENOSPC ? WatchOutcome::Status::LimitReached : WatchOutcome::Status::Failed};
+InotifyMarks::InotifyMarks() : fd_(openInotify()) {
+  if (!fd_) throw std::system_error(errno, std::generic_category(), "inotify_init1");
 }
 
-void InotifyMarks::remove(WatchId folder) { ::inotify_rm_watch(fd_, static_cast<int>(folder)); }
+WatchOutcome InotifyMarks::add(const std::string& path, bool followLink) {
+  const int wd = ::inotify_add_watch(fd_.get(), path.c_str(),
+                                     kWatchedEvents | (followLink ? 0 : IN_DONT_FOLLOW));
+  if (wd < 0) {
+    return {errno == ENOSPC ? WatchOutcome::Status::LimitReached : WatchOutcome::Status::Failed};
+  }
+  watches_.insert(wd);
+  return {WatchOutcome::Status::Watching, static_cast<WatchId>(wd)};
+}
 
-// A new descriptor drops every watch at once; the old one stays if none can
-// be made, and its watches are removed one by one by the kernel as it closes.
+void InotifyMarks::remove(WatchId folder) {
+  ::inotify_rm_watch(fd_.get(), static_cast<int>(folder));
+  watches_.erase(static_cast<int>(folder));
+}
+
+// A new descriptor drops every watch at once; without one (the process or the
+// user out of descriptors) the watches are removed one by one.
 void InotifyMarks::removeAll() {
-  const int fresh = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  if (fresh < 0) return;
-  ::close(fd_);
-  fd_ = fresh;
+  if (UniqueFd fresh = openInotify()) {
+    fd_ = std::move(fresh);
+  } else {
+    for (const int wd : watches_) ::inotify_rm_watch(fd_.get(), wd);
+  }
+  watches_.clear();
 }
 
 void InotifyMarks::parse(std::string_view bytes, std::vector<FolderChange>& changes) {

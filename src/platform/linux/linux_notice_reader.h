@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/unique_fd.h"
+
 namespace lintrove {
 
 class NoticeReader {
@@ -14,7 +16,6 @@ class NoticeReader {
   NoticeReader();  // throws std::system_error when no wake-up descriptor can be made
   NoticeReader(const NoticeReader&) = delete;
   NoticeReader& operator=(const NoticeReader&) = delete;
-  ~NoticeReader();
 
   // Waits until one of `fds` can be read, wake() is called or `timeout`
   // passes, then reads each of `fds` (opened non-blocking) until it is empty,
@@ -25,7 +26,7 @@ class NoticeReader {
   void wake();
 
  private:
-  int wakeFd_;
+  UniqueFd wakeFd_;
   std::vector<char> buffer_;
 };
 
