@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """What the app costs the machine while it waits hidden: processor time and wake-ups of the app and of
-WebKit's web and network processes, per thread, over a spell with nothing changing.
+WebKit's web and network processes, per thread, over a spell with nothing changing, and the memory
+they hold.
 
     LINTROVE_BUILD=build /usr/bin/python3 bench/app/idle.py [--home CORPUS_HOME] [--seconds 60]
 
@@ -12,7 +13,8 @@ settling.
 
 - processor time: each thread's time on a core, from /proc/PID/task/TID/schedstat (nanoseconds);
 - wake-ups: each thread's voluntary context switches from /proc/PID/task/TID/status: a thread that
-  sleeps and is woken switches away once per wake-up.
+  sleeps and is woken switches away once per wake-up;
+- memory: RSS and PSS of each process from /proc/PID/smaps_rollup, at the end of each spell.
 """
 
 from __future__ import annotations
@@ -26,11 +28,11 @@ from pathlib import Path
 HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE))
 sys.path.insert(0, str(HERE.parents[1] / "tests" / "e2e"))
+import log_lines as L  # noqa: E402
 from harness import AppProcess, Sandbox, SessionBus, Xvfb, wait_until  # noqa: E402
-from procmem import command_name, descendants  # noqa: E402
+from procmem import command_name, descendants, tree_memory  # noqa: E402
 from xclient import ESCAPE, XClient  # noqa: E402
 
-HOTKEY_READY = "registerHotkey: hook.Start() done, ch not nil: true"
 SETTLE_S = 5
 
 
@@ -76,6 +78,10 @@ def spell(root: int, seconds: float) -> list[str]:
         detail = ", ".join(f"{name} {woken / seconds:.1f}/s {used:.1f} ms" for name, used, woken in busiest)
         lines.append(f"  {process:22} {total_ms:8.1f} ms on a core, {total_woken / seconds:6.2f} wake-ups/s"
                      f"  ({len(threads)} threads; {detail or 'none woke'})")
+    memory = tree_memory(root)
+    parts = ", ".join(f"{name} {rss // 1024}/{pss // 1024}" for name, (rss, pss) in sorted(memory.items()))
+    lines.append(f"  memory RSS/PSS MiB: total {sum(r for r, _ in memory.values()) // 1024}/"
+                 f"{sum(p for _, p in memory.values()) // 1024} ({parts})")
     return lines
 
 
@@ -94,15 +100,15 @@ def main() -> int:
             env = sandbox.env(**({"HOME": options.home} if options.home else {}))
             app = AppProcess(sandbox, env=env, timeout_s=int(4 * options.seconds + 600))
             try:
-                app.wait_for_log(HOTKEY_READY, timeout=60)
-                wait_until(lambda: any(m.startswith("index built") for m in app.log_messages()), timeout=300,
-                           what="the name index built")
+                app.wait_for_log(L.HOTKEY_ARMED, timeout=60)
+                wait_until(lambda: any(m.startswith(L.prefix(L.INDEX_BUILT)) for m in app.log_messages()),
+                           timeout=300, what="the name index built")
                 time.sleep(SETTLE_S)
                 report.append(f"hidden since start, {options.seconds:.0f} s:")
                 report += spell(app.pid, options.seconds)
 
-                shown = app.log_messages().count("window shown")
-                while app.log_messages().count("window shown") == shown:
+                shown = app.log_messages().count(L.WINDOW_SHOWN)
+                while app.log_messages().count(L.WINDOW_SHOWN) == shown:
                     x.chord()
                     x.pump(0.5)
                 x.pump(2)
