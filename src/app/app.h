@@ -80,6 +80,10 @@ class App {
   std::shared_ptr<const UseTimes> currentUses();
 
   std::string searchTool_;  // set once, before any search
+  // The constructor runs on the GTK thread, which never writes the log: a
+  // rotation there could wait on another process's lock. Its lines wait here
+  // for startup(), which writes them first.
+  std::vector<std::string> constructionLines_;
   // Set once, before any search; null when the system lets no folder be watched.
   std::unique_ptr<NameIndex> nameIndex_;
   std::unique_ptr<UseHistory> useHistory_;  // set once, before any search

@@ -19,11 +19,14 @@ void App::startNameIndex() {
   try {
     watcher = makeFolderWatcher(WatchMechanism::Best, whyNotFanotify);
   } catch (const std::system_error& error) {
-    log(logLine(kIndexFellBack, {std::string("no folder can be watched (") + error.what() +
+    constructionLines_.push_back(
+        logLine(kIndexFellBack, {std::string("no folder can be watched (") + error.what() +
                                  "), so the search tool lists every search's names"}));
     return;
   }
-  if (!whyNotFanotify.empty()) log("index watches with inotify: " + whyNotFanotify);
+  if (!whyNotFanotify.empty()) {
+    constructionLines_.push_back("index watches with inotify: " + whyNotFanotify);
+  }
   NameIndexOptions options;
   options.toolPath = searchTool_;
   options.runChild = runBackgroundChild;

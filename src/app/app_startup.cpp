@@ -18,7 +18,8 @@ namespace lintrove {
 App::App() {
   setDebugLogFile(debugLogPath());
   useHistory_ = std::make_unique<UseHistory>(useHistoryPath());
-  searchTool_ = locateSearchTool(executablePath(), [](std::string_view line) { log(line); });
+  searchTool_ = locateSearchTool(
+      executablePath(), [this](std::string_view line) { constructionLines_.emplace_back(line); });
   // Said at once: without its tool the app finds nothing by content, and only
   // as much by name as its index holds.
   if (::access(searchTool_.c_str(), X_OK) != 0) {
@@ -26,13 +27,15 @@ App::App() {
                                 std::strerror(errno) +
                                 "): install ripgrep (on Debian: apt install ripgrep)";
     std::cerr << problem << std::endl;
-    log(problem);
+    constructionLines_.push_back(problem);
   }
   startNameIndex();
 }
 
 void App::startup(WindowContext* ctx) {
   ctx_.store(ctx);
+  for (const std::string& line : constructionLines_) log(line);
+  constructionLines_ = {};
   log(kStartupCalled);
   ensureAccessibility();
   if (isWaylandSession()) {
