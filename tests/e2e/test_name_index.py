@@ -359,3 +359,157 @@ def test_a_folder_above_the_chosen_one_renamed(tmp_path, probes):
             assert_follows(probe)
         except BaseException as failure:
             raise AssertionError(f"after step '{step}'") from failure
+
+
+class Storm:
+    """Random changes of every kind the index must follow, from one seed, in a tree below
+    `chosen`: files and folders made, moved and deleted, ignore rules in it and above it, git
+    repositories, permissions, and names ripgrep passes over. `fixed` paths are never moved or
+    deleted (a mount point)."""
+
+    NAMES = ["a.txt", "b.log", "notes.md", "build", "tmp1", "keep.log", ".hidden", "node_modules",
+             "x y.txt", "Ünï.txt", "sub", "deep"]
+    PATTERNS = ["*.log", "build/", "tmp*", "!keep.log", "sub/", "*.md", "/deep", "*.txt"]
+
+    def __init__(self, seed: int, chosen: Path, above: list[Path], fixed: set[Path], permissions: bool):
+        import random
+        self.rng = random.Random(seed)
+        self.chosen, self.above, self.fixed, self.permissions = chosen, above, fixed, permissions
+        self.done: list[str] = []
+
+    def folders(self) -> list[Path]:
+        found = []
+        for folder, names, _ in os.walk(self.chosen):
+            found.append(Path(folder))
+            names.sort()
+        return found
+
+    def files(self) -> list[Path]:
+        return [Path(folder) / name for folder, _, names in os.walk(self.chosen) for name in sorted(names)]
+
+    def movable(self, paths):
+        return [p for p in paths if p != self.chosen and not any(p == f or f.is_relative_to(p) for f in self.fixed)]
+
+    def rules(self) -> str:
+        return "".join(f"{p}\n" for p in self.rng.sample(self.PATTERNS, self.rng.randint(1, 3)))
+
+    def step(self):
+        rng = self.rng
+        folders, files = self.folders(), self.files()
+        folder = rng.choice(folders)
+        kind = rng.choice(["file", "file", "delete", "rename", "folder", "remove folder", "move folder",
+                           "rule", "rule removed", "repository", "rule above", "chmod"])
+        if kind == "file":
+            target = folder / rng.choice(self.NAMES)
+            if not target.is_dir():
+                target.write_text("x\n")
+        elif kind == "delete" and files:
+            target = rng.choice(files)
+            target.unlink()
+        elif kind == "rename" and files:
+            target, into = rng.choice(files), rng.choice(folders) / rng.choice(self.NAMES)
+            if not into.exists():
+                shutil.move(target, into)  # a copy where it crosses into or out of a mount
+        elif kind == "folder":
+            target = folder / rng.choice(self.NAMES) / rng.choice(self.NAMES)
+            if not target.parent.exists():
+                target.parent.mkdir()
+                target.write_text("x\n")
+        elif kind == "remove folder" and self.movable(folders):
+            target = rng.choice(self.movable(folders))
+            shutil.rmtree(target)
+        elif kind == "move folder" and self.movable(folders):
+            target = rng.choice(self.movable(folders))
+            into = rng.choice([f for f in folders if not f.is_relative_to(target)]) / rng.choice(self.NAMES)
+            if not into.exists():
+                shutil.move(target, into)  # a copy where it crosses into or out of a mount
+        elif kind == "rule":
+            target = folder / rng.choice([".gitignore", ".ignore", ".rgignore"])
+            target.write_text(self.rules())
+        elif kind == "rule removed":
+            rules = [f for f in files if f.name in (".gitignore", ".ignore", ".rgignore")]
+            target = rng.choice(rules) if rules else folder
+            if rules:
+                target.unlink()
+        elif kind == "repository":
+            target = folder / ".git"
+            shutil.rmtree(target) if target.exists() else target.mkdir()
+        elif kind == "rule above":
+            target = rng.choice(self.above)
+            if target.exists() and rng.random() < 0.3:
+                target.unlink()
+            elif target.parent.exists():
+                target.write_text(self.rules())
+        elif kind == "chmod" and self.permissions:
+            target = rng.choice(self.movable(folders) or folders)
+            target.chmod(rng.choice([0, 0o311, 0o644, 0o755, 0o755]))
+        else:
+            return
+        self.done.append(f"{kind}: {target}")
+
+
+def open_all(top: Path):
+    """Every folder below `top` made readable and enterable again, so that it can be removed."""
+    for folder, names, _ in os.walk(top):
+        for name in names:
+            os.chmod(Path(folder) / name, 0o755)
+
+
+@pytest.mark.parametrize("with_ramfs", [False, True], ids=["disk", "ramfs-inside"])
+def test_a_storm_of_changes_leaves_the_index_equal_to_ripgreps_listing(with_ramfs, probes):
+    """As an unprivileged user (nobody, when the tests run as root), so that permissions hold."""
+    if with_ramfs and os.geteuid() != 0:
+        pytest.skip("mounting a ramfs needs root")
+    top = Path(tempfile.mkdtemp(prefix="lintrove-storm-"))
+    top.chmod(0o755)
+    home, config = top / "home", top / "config"
+    repo = top / "ancestor" / "repo"
+    chosen = repo / "work" / "chosen"
+    for name in ["a.txt", "sub/b.log", "sub/deep/c.md", "build/o.txt"]:
+        write(chosen / name)
+    (repo / ".git" / "info").mkdir(parents=True)
+    home.mkdir()
+    (config / "git").mkdir(parents=True)
+    fixed = set()
+    if with_ramfs:
+        ram = chosen / "ram"
+        ram.mkdir()
+        if subprocess.run(["mount", "-t", "ramfs", "ramfs", str(ram)]).returncode != 0:
+            pytest.skip("this machine lets no ramfs be mounted")
+        ram.chmod(0o755)
+        write(ram / "in.txt")
+        fixed.add(ram)
+    run_as = []
+    if os.geteuid() == 0:
+        nobody = pwd.getpwnam("nobody")
+        os.chown(top, nobody.pw_uid, nobody.pw_gid)
+        run_as = ["runuser", "-u", "nobody", "--"]
+    env = {**os.environ, "HOME": str(home), "XDG_CONFIG_HOME": str(config)}
+    env.pop("GIT_CONFIG_GLOBAL", None)
+    env.pop("RIPGREP_CONFIG_PATH", None)
+    # runuser sets the user's own HOME: the probe and ripgrep are handed the test's again.
+    run_as += ["env", f"HOME={home}", f"XDG_CONFIG_HOME={config}"] if run_as else []
+    storm = Storm(int(os.environ.get("LINTROVE_STORM_SEED", "7")), chosen,
+                  [repo / ".gitignore", repo / ".ignore", repo / ".git" / "info" / "exclude",
+                   config / "git" / "ignore"], fixed, permissions=True)
+    try:
+        probe = probes([chosen], run_as=run_as, env=env)
+        assert_follows(probe, within=10)
+        for batch in range(12):
+            for _ in range(25):
+                storm.step()
+            if batch % 4 == 3:
+                (top / "ancestor").rename(top / "renamed")
+                storm.done.append("ancestor renamed")
+                assert_follows(probe, within=3)
+                (top / "renamed").rename(top / "ancestor")
+                storm.done.append("and back")
+            try:
+                assert_follows(probe, within=3)
+            except BaseException as failure:
+                raise AssertionError("after " + "; ".join(storm.done[-25:])) from failure
+    finally:
+        if with_ramfs:
+            subprocess.run(["umount", "-l", str(chosen / "ram")])
+        open_all(top)
+        shutil.rmtree(top, ignore_errors=True)
