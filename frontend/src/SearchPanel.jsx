@@ -78,7 +78,8 @@ export function SearchPanel({ store }) {
     inputRef.current.focus();
   };
 
-  const { query, folder, results, resultCount, activeIndex, loading, inputFocused, updateInfo, notice } = state;
+  const { query, folder, results, resultCount, activeIndex, loading, answered, inputFocused, updateInfo, notice } =
+    state;
 
   return (
     <>
@@ -132,7 +133,7 @@ export function SearchPanel({ store }) {
                   onOpen={(index, event) => (event.ctrlKey ? store.openRow(index) : store.revealRow(index))}
                 />
               )}
-              {query !== '' && resultCount === 0 && !loading && (
+              {query !== '' && resultCount === 0 && answered && (
                 <div class="empty-state">
                   <div class="empty-icon">
                     <MagnifierMinusIcon />

@@ -2,9 +2,9 @@
 // there. The native side puts a small glue into the page before any of its
 // scripts, `window.lintrove`: the names of the methods it offers, `post` to
 // send it a message and `listen` to take what it sends back. Everything else
-// lives here: call ids, settling each call's promise, a long list that arrives
-// in parts and may show its head first, later pieces of an answer, stopping a
-// call, and rebuilding search records sent in their short form.
+// lives here: call ids, settling each call's promise, later pieces of an
+// answer, stopping a call, and rebuilding search records sent in their short
+// form.
 
 // Every failure reaches the page as a rejection with a plain string.
 const asText = (reason) => (typeof reason === 'string' ? reason : String((reason && reason.message) || reason));
@@ -26,22 +26,13 @@ const fullRecord = (record) => {
   return { path, name: path.slice(slash + 1), dir: path.slice(0, slash), snippet };
 };
 
-const rebuilt = ({ shortRecords, value }) => (shortRecords && Array.isArray(value) ? value.map(fullRecord) : value);
-
-// Settles once the page has drawn a frame, or after a short while in a
-// hidden window, which draws none.
-const afterNextFrame = () =>
-  new Promise((resolve) => {
-    setTimeout(resolve, 100);
-    requestAnimationFrame(() => setTimeout(resolve, 0));
-  });
+// A search's answer, { count, records }, with its records rebuilt.
+const rebuilt = ({ shortRecords, value }) =>
+  shortRecords && value && Array.isArray(value.records) ? { ...value, records: value.records.map(fullRecord) } : value;
 
 // Connects to the native side through `glue` and gives an object with one
 // function per native method. Each function sends its arguments (undefined as
 // null) and returns a promise of the method's answer, which also offers:
-//   head        a promise of a long list's first records and the list's length
-//               ({ records, length }), settled before the answer once the
-//               native side has sent them; for a short answer it never settles
 //   onPiece(f)  f receives each later piece of the answer, in order, before
 //               the promise settles; gives back the same promise
 //   stop()      the page no longer waits: the native side is told (a running
@@ -49,10 +40,8 @@ const afterNextFrame = () =>
 export function connectBridge(glue) {
   const pending = new Map();
 
-  // Takes one envelope and answers whether its call still wants the rest. A
-  // resolved call's value comes whole in one part, or as arrays whose
-  // concatenation is the list; a rejection comes as its reason. A head can
-  // leave before the rest is made, so only the parts after it carry the count.
+  // Takes one envelope and answers whether its call still wants the rest: a
+  // piece of the answer, or the answer, a value or a rejection's reason.
   const receive = (envelope) => {
     const call = pending.get(envelope.id);
     if (!call) return false;
@@ -66,21 +55,9 @@ export function connectBridge(glue) {
       }
       return true;
     }
-    if (envelope.outcome === 'reject') {
-      pending.delete(envelope.id);
-      call.reject(asText(envelope.value));
-      return false;
-    }
-    const { index, count, headOfListLength } = envelope;
-    call.parts[index] = rebuilt(envelope);
-    call.received += 1;
-    if (headOfListLength) {
-      call.showHead({ records: call.parts[index], length: headOfListLength });
-      return afterNextFrame().then(() => pending.has(envelope.id));
-    }
-    if (call.received < count) return true;
     pending.delete(envelope.id);
-    call.resolve(count === 1 ? call.parts[0] : call.parts.flat());
+    if (envelope.outcome === 'reject') call.reject(asText(envelope.value));
+    else call.resolve(rebuilt(envelope));
     return false;
   };
   glue.listen(receive);
@@ -93,17 +70,12 @@ export function connectBridge(glue) {
     } catch (error) {
       return Promise.reject('error parsing arguments: ' + asText(error));
     }
-    let showHead;
-    const head = new Promise((resolve) => {
-      showHead = resolve;
-    });
     const pieceListeners = [];
     let rejectCall;
     const answer = new Promise((resolve, reject) => {
       rejectCall = reject;
-      pending.set(id, { resolve, reject, showHead, pieceListeners, parts: [], received: 0 });
+      pending.set(id, { resolve, reject, pieceListeners });
     });
-    answer.head = head;
     answer.onPiece = (listener) => {
       pieceListeners.push(listener);
       return answer;
@@ -158,19 +130,26 @@ export const LoadConfig = () => call('LoadConfig');
 export const OpenFile = (path) => call('OpenFile', path);
 export const OpenInFinder = (path) => call('OpenInFinder', path);
 export const SaveConfig = (folder) => call('SaveConfig', folder);
-// A search's answer is its whole list (or null). It may come with later
-// pieces first, such as the name hits before the content pass has ended:
-// `onPiece` receives each. Aborting `signal` stops the search: its promise
-// then rejects with STOPPED. The answer's `head` is as for every call.
-export const Search = (query, folder, { onPiece, signal } = {}) => {
-  const answer = call('Search', query, folder);
-  if (onPiece && answer.onPiece) answer.onPiece(onPiece);
+// Aborting `signal` stops the call: its promise then rejects with STOPPED.
+const stoppable = (answer, signal) => {
   if (signal && answer.stop) {
     if (signal.aborted) answer.stop();
     else signal.addEventListener('abort', () => answer.stop(), { once: true });
   }
   return answer;
 };
+// A search's answer is { count, records }: how many files it found and the
+// first of them, best first, as many as the panel draws. The name hits may
+// come first, in the same form, while the content pass still runs: `onPiece`
+// receives them.
+export const Search = (query, folder, { onPiece, signal } = {}) => {
+  const answer = call('Search', query, folder);
+  if (onPiece && answer.onPiece) answer.onPiece(onPiece);
+  return stoppable(answer, signal);
+};
+// The file-name hits alone, in the same form, read from the name index as it
+// stands; null when the index cannot answer for the folder now.
+export const SearchNames = (query, folder, { signal } = {}) => stoppable(call('SearchNames', query, folder), signal);
 export const SelectFolder = () => call('SelectFolder');
 // Where the panel lies in the window and its corner radius: whole CSS pixels, as texts.
 export const SetPanelShape = (left, top, width, height, cornerRadius) =>

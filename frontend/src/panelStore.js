@@ -9,25 +9,31 @@ export const CONFIRMATION_MS = 1200;
 
 const isBlank = (text) => text.trim() === '';
 const ignore = () => {};
+const isAnswer = (value) => value !== null && typeof value === 'object' && Array.isArray(value.records);
 const reasonOf = (error) => (error instanceof Error ? error.message : String(error));
 
 // The search panel's state and everything that changes it. The view renders
 // `state` and forwards the user's actions; answers of the bridge arrive here.
 //
-// Searches answer in the order they finish, not the order they were made, so
-// each one carries a number and only the answer to the latest one counts.
-// Starting a search stops the ones in flight, whose answers nobody waits for
-// any more; emptying the field stops them all.
+// What the list shows belongs to one round: a text in a folder, from the edit
+// that made it (or an Enter search) until the next. A round asks the name index
+// for its name rows at once and runs the whole search 300 ms after the last
+// edit, whose answer has the last word. Answers come in the order they finish,
+// not the order they were asked for: only those of the latest round count, and
+// a new round stops the calls of older ones, whose answers nobody waits for.
 export class PanelStore {
   state = {
     query: '',
     folder: '',
-    // Only the rows that are drawn are kept, with the count of all: a long
-    // answer is let go as soon as it has arrived.
+    // The rows that are drawn, and the count of every hit.
     results: [],
     resultCount: 0,
     activeIndex: 0,
+    // A search runs for the text in the field.
     loading: false,
+    // The whole search for the text in the field has answered: only then can
+    // an empty list mean that nothing was found.
+    answered: true,
     inputFocused: false,
     updateInfo: null,
     // Bumped whenever the highlighted row should be scrolled into view.
@@ -39,9 +45,12 @@ export class PanelStore {
   #listeners = new Set();
   #delayTimer = null;
   #noticeTimer = null;
-  #latestSearch = 0;
-  // One abort controller for each search in flight.
-  #searchesInFlight = new Set();
+  #round = 0;
+  // The round whose rows are on view, and the latest one whose search answered.
+  #rowsRound = 0;
+  #answeredRound = 0;
+  // One abort controller for each call in flight.
+  #callsInFlight = new Set();
   // Set once the user picks or clears a folder: a stored setting that
   // arrives later is older than that choice.
   #folderChosen = false;
@@ -86,7 +95,7 @@ export class PanelStore {
       case 'Enter':
         if (!this.#highlighted()) {
           // Searches the default folders at once, whatever folder is chosen.
-          this.#issueSearch(this.state.query);
+          this.#issueSearch(this.#newRound(), this.state.query, undefined);
           return false;
         }
         if (ctrl) this.openRow(this.state.activeIndex);
@@ -214,14 +223,16 @@ export class PanelStore {
     this.#update({ activeIndex, revealRequest: this.state.revealRequest + 1 });
   }
 
-  #showList(list, length, changes = {}) {
-    this.#update({
-      results: list.slice(0, MAX_DRAWN_ROWS),
-      resultCount: length,
-      activeIndex: 0,
-      revealRequest: this.state.revealRequest + 1,
-      ...changes,
-    });
+  // The rows of `round`: a round's first rows take the highlight to the top;
+  // later ones keep it where the user may have moved it, since the whole list
+  // leads with the same name hits.
+  #showRows(round, { records, count }, changes = {}) {
+    const highlight =
+      round === this.#rowsRound
+        ? this.#keptHighlight(records)
+        : { activeIndex: 0, revealRequest: this.state.revealRequest + 1 };
+    this.#rowsRound = round;
+    this.#update({ results: records.slice(0, MAX_DRAWN_ROWS), resultCount: count, ...highlight, ...changes });
   }
 
   // The highlight and the scroll position as they are, within `records`.
@@ -233,84 +244,98 @@ export class PanelStore {
     };
   }
 
+  // Rows of an older round never stand under the text of a newer one.
+  #dropOlderRows(round) {
+    if (round !== this.#round || round === this.#rowsRound || this.state.resultCount === 0) return;
+    this.#update({ results: [], resultCount: 0, activeIndex: 0 });
+  }
+
   #changeFolder(folder) {
     if (folder === this.state.folder) return;
     this.#update({ folder });
     this.#applySearchRule();
   }
 
-  // Runs 300 ms after the last change of query or folder; a blank query
-  // searches nothing and retires the searches in flight, so none of them can
-  // refill the list under an emptied field.
+  // Every edit of the query or the folder starts a round. A blank query
+  // searches nothing and empties the list. Any other asks for its name rows
+  // at once and searches 300 ms after the last edit.
   #applySearchRule() {
     clearTimeout(this.#delayTimer);
     this.#delayTimer = null;
+    const round = this.#newRound();
     const { query, folder } = this.state;
     if (isBlank(query)) {
-      this.#latestSearch++;
-      this.#stopSearches();
-      this.#update({ results: [], resultCount: 0, loading: false });
+      this.#update({ results: [], resultCount: 0, loading: false, answered: true });
       return;
     }
+    this.#update({ loading: true, answered: false });
+    // The rows on view belong to older text. They stay until the frame that
+    // would paint them under the new text: name rows that come before it
+    // replace them without the list blinking at every key.
+    requestAnimationFrame(() => this.#dropOlderRows(round));
+    this.#askNames(round, query, folder);
+    // An Enter search since the edit is older than this one, which replaces it.
     this.#delayTimer = setTimeout(() => {
       this.#delayTimer = null;
-      this.#issueSearch(query, folder);
+      this.#issueSearch(round === this.#round ? round : this.#newRound(), query, folder);
     }, SEARCH_DELAY_MS);
   }
 
-  #stopSearches() {
-    for (const search of this.#searchesInFlight) search.abort();
-    this.#searchesInFlight.clear();
+  #newRound() {
+    for (const call of this.#callsInFlight) call.abort();
+    this.#callsInFlight.clear();
+    return ++this.#round;
   }
 
-  // A failed call counts as an empty answer so the spinner cannot stay forever.
-  // The name hits may come first, as a piece holding the rows to draw and the
-  // count of all ({ records, length }), while the content pass still runs; a
-  // long answer's head is drawn as soon as it comes: it holds every row that
-  // is drawn and the count of all. Once rows are drawn, what follows keeps
-  // the highlight where the user may have moved it: the whole list leads with
-  // the same name hits. The spinner stays until the whole answer is in.
-  #issueSearch(query, folder) {
-    this.#stopSearches();
-    const search = ++this.#latestSearch;
+  // Whether answers of `round` may still change the list.
+  #waitedFor(round) {
+    return round === this.#round && round !== this.#answeredRound;
+  }
+
+  // `start` makes the call with an abort signal; settles with its answer, or
+  // null once it has failed or was stopped.
+  #track(start) {
     const inFlight = new AbortController();
-    this.#searchesInFlight.add(inFlight);
-    let answered = false;
-    let headShown = false;
-    let rowsShown = false;
-    const waitedFor = () => !answered && search === this.#latestSearch;
-    const show = (records, length, changes = {}) => {
-      this.#showList(records, length, rowsShown ? { ...this.#keptHighlight(records), ...changes } : changes);
-      rowsShown = true;
-    };
-    const call = bridge.Search(query, folder, {
-      signal: inFlight.signal,
-      onPiece: (piece) => {
-        if (waitedFor() && piece && Array.isArray(piece.records)) show(piece.records, piece.length);
-      },
-    });
-    call.head?.then(({ records, length }) => {
-      if (!waitedFor()) return;
-      headShown = true;
-      show(records, length);
-    });
-    call
+    this.#callsInFlight.add(inFlight);
+    return start(inFlight.signal)
       .catch(() => null)
-      .then((answer) => {
-        answered = true;
-        this.#searchesInFlight.delete(inFlight);
-        if (search !== this.#latestSearch) return;
-        if (headShown) {
-          this.#update({ loading: false });
-          return;
-        }
-        const list = Array.isArray(answer) ? answer : [];
-        show(list, list.length, { loading: false });
+      .finally(() => this.#callsInFlight.delete(inFlight));
+  }
+
+  // The index answers null when it cannot answer for the folder now: the
+  // search alone fills the list then.
+  #askNames(round, query, folder) {
+    this.#track((signal) => bridge.SearchNames(query, folder, { signal })).then((answer) => {
+      if (!this.#waitedFor(round)) return;
+      if (isAnswer(answer)) this.#showRows(round, answer);
+      else this.#dropOlderRows(round);
+    });
+  }
+
+  // The name hits may come first, as a piece in the answer's form, while the
+  // content pass still runs. A failed call counts as an empty answer so the
+  // spinner cannot stay forever.
+  #issueSearch(round, query, folder) {
+    const answer = this.#track((signal) =>
+      bridge.Search(query, folder, {
+        signal,
+        onPiece: (piece) => {
+          if (this.#waitedFor(round) && isAnswer(piece)) this.#showRows(round, piece);
+        },
+      }),
+    );
+    answer.then((answer) => {
+      if (!this.#waitedFor(round)) return;
+      this.#answeredRound = round;
+      this.#showRows(round, isAnswer(answer) ? answer : { records: [], count: 0 }, {
+        loading: false,
+        answered: true,
       });
-    // The spinner comes a task later: drawn at once, its frame would hold the
-    // call back from leaving the page.
+    });
+    // A search of the same text (Enter) shows its spinner a task later: drawn
+    // at once, its frame would hold the call back from leaving the page.
     setTimeout(() => {
-      if (search === this.#latestSearch && !answered) this.#update({ loading: true });
+      if (this.#waitedFor(round) && !this.state.loading) this.#update({ loading: true, answered: false });
     }, 0);
   }
 }

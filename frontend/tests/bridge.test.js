@@ -48,6 +48,7 @@ describe('page-side bridge functions', () => {
     ['Search', ['q', '/d'], ['q', '/d']],
     ['Search', ['q'], ['q', null]],
     ['Search', [], [null, null]],
+    ['SearchNames', ['q', '/d'], ['q', '/d']],
   ])('%s called with %j sends %j', async (method, given, sent) => {
     const glue = installGlue();
     const answer = bridge[method](...given);
@@ -55,7 +56,7 @@ describe('page-side bridge functions', () => {
     expect(id).toMatch(/^[0-9a-f]{32}$/);
     expect(sentMethod).toBe(method);
     expect(JSON.parse(args)).toEqual(sent);
-    expect(glue.send({ index: 0, count: 1, outcome: 'resolve', value: 'answer' })).toBe(false);
+    expect(glue.send({ outcome: 'resolve', value: 'answer' })).toBe(false);
     await expect(answer).resolves.toBe('answer');
   });
 
@@ -86,52 +87,35 @@ describe('answers', () => {
 
   it('rejects with the text it is sent, and wants nothing more of the call', async () => {
     const answer = bridge.SaveConfig('/x');
-    expect(glue.send({ index: 0, count: 1, outcome: 'reject', value: 'disk full' })).toBe(false);
+    expect(glue.send({ outcome: 'reject', value: 'disk full' })).toBe(false);
     await expect(answer).rejects.toBe('disk full');
-    expect(glue.send({ index: 0, count: 1, outcome: 'resolve', value: null })).toBe(false);
+    expect(glue.send({ outcome: 'resolve', value: null })).toBe(false);
   });
 
-  it('puts a list sent in parts together and rebuilds the short records', async () => {
+  it("rebuilds a search answer's short records", async () => {
     const answer = bridge.Search('q', '');
-    const part = (index, value) => glue.send({ index, count: 3, outcome: 'resolve', shortRecords: true, value });
-    expect(part(0, [['/d/a.txt', 'x']])).toBe(true);
-    expect(part(2, [{ path: '/odd', name: 'o', dir: '/', snippet: '' }])).toBe(true);
-    expect(await settled(answer)).toBe('pending');
-    expect(part(1, [['/b', '']])).toBe(false);
-    await expect(answer).resolves.toEqual([
-      { path: '/d/a.txt', name: 'a.txt', dir: '/d', snippet: 'x' },
-      { path: '/b', name: 'b', dir: '', snippet: '' },
-      { path: '/odd', name: 'o', dir: '/', snippet: '' },
-    ]);
-  });
-
-  it('offers a long list head first, and asks for the rest once a frame has shown it', async () => {
-    vi.useFakeTimers();
-    try {
-      const answer = bridge.Search('q', '');
-      const wanted = glue.send({
-        index: 0, count: 0, outcome: 'resolve', shortRecords: true, headOfListLength: 3, value: [['/a', '']],
-      });
-      await expect(answer.head).resolves.toEqual({ records: [{ path: '/a', name: 'a', dir: '', snippet: '' }], length: 3 });
-      await vi.advanceTimersByTimeAsync(100);
-      await expect(wanted).resolves.toBe(true);
-      expect(glue.send({ index: 1, count: 2, outcome: 'resolve', shortRecords: true, value: [['/b', ''], ['/c', '']] }))
-        .toBe(false);
-      await expect(answer).resolves.toHaveLength(3);
-    } finally {
-      vi.useRealTimers();
-    }
+    const records = [['/d/a.txt', 'x'], ['/b', ''], { path: '/odd', name: 'o', dir: '/', snippet: '' }];
+    expect(glue.send({ outcome: 'resolve', shortRecords: true, value: { count: 70, records } })).toBe(false);
+    await expect(answer).resolves.toEqual({
+      count: 70,
+      records: [
+        { path: '/d/a.txt', name: 'a.txt', dir: '/d', snippet: 'x' },
+        { path: '/b', name: 'b', dir: '', snippet: '' },
+        { path: '/odd', name: 'o', dir: '/', snippet: '' },
+      ],
+    });
   });
 
   it('hands on pieces in order before the answer, rebuilt like the answer', async () => {
     const pieces = [];
     const answer = bridge.Search('q', '', { onPiece: (piece) => pieces.push(piece) });
-    expect(glue.send({ piece: true, shortRecords: true, value: [['/d/n.txt', '']] })).toBe(true);
+    const names = { count: 1, records: [['/d/n.txt', '']] };
+    expect(glue.send({ piece: true, shortRecords: true, value: names })).toBe(true);
     expect(glue.send({ piece: true, value: 'second' })).toBe(true);
     expect(await settled(answer)).toBe('pending');
-    glue.send({ index: 0, count: 1, outcome: 'resolve', value: [] });
+    glue.send({ outcome: 'resolve', value: null });
     await answer;
-    expect(pieces).toEqual([[{ path: '/d/n.txt', name: 'n.txt', dir: '/d', snippet: '' }], 'second']);
+    expect(pieces).toEqual([{ count: 1, records: [{ path: '/d/n.txt', name: 'n.txt', dir: '/d', snippet: '' }] }, 'second']);
     expect(glue.send({ piece: true, value: 'late' })).toBe(false);
     expect(pieces).toHaveLength(2);
   });
@@ -159,7 +143,7 @@ describe('answers', () => {
     await expect(answer).rejects.toBe(bridge.STOPPED);
     expect(glue.lastCall()).toEqual({ id, stop: true });
     expect(glue.receive({ id, piece: true, value: 1 })).toBe(false);
-    expect(glue.receive({ id, index: 0, count: 1, outcome: 'resolve', value: [] })).toBe(false);
+    expect(glue.receive({ id, outcome: 'resolve', value: null })).toBe(false);
     expect(pieces).toEqual([]);
     // Stopping again, or after the answer, sends nothing.
     answer.stop();
@@ -174,7 +158,7 @@ describe('answers', () => {
 
   it('sends no stop for a call that has already answered', async () => {
     const answer = bridge.LoadConfig();
-    glue.send({ index: 0, count: 1, outcome: 'resolve', value: '' });
+    glue.send({ outcome: 'resolve', value: '' });
     await answer;
     answer.stop();
     expect(glue.posted).toHaveLength(1);
@@ -182,6 +166,6 @@ describe('answers', () => {
 
   it('answers false for a call it does not know', () => {
     bridge.LoadConfig();
-    expect(glue.receive({ id: 'f'.repeat(32), index: 0, count: 1, outcome: 'resolve', value: 1 })).toBe(false);
+    expect(glue.receive({ id: 'f'.repeat(32), outcome: 'resolve', value: 1 })).toBe(false);
   });
 });

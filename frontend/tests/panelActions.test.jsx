@@ -1,7 +1,7 @@
 import { act } from 'preact/test-utils';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { CONFIRMATION_MS } from '../src/panelStore.js';
-import { installFakeBridge, mountPanel, results, settle } from './panelHarness.jsx';
+import { found, installFakeBridge, mountPanel, results, settle } from './panelHarness.jsx';
 
 // jsdom lays nothing out: rows stand 56 px apart in a list 300 px high, so
 // five whole rows are in view.
@@ -37,7 +37,7 @@ afterEach(() => {
 async function showResults(list, query = 'file') {
   await panel.type(query);
   await panel.wait(300);
-  await panel.answer(bridge.lastCallOf('Search'), list);
+  await panel.answer(bridge.lastCallOf('Search'), found(list));
 }
 
 const notice = () => panel.find('.notice')?.textContent ?? null;

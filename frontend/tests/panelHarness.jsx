@@ -14,8 +14,8 @@ globalThis.ResizeObserver ??= class {
 
 // A stand-in for the native side of the bridge, behind the page's own half:
 // every call stays pending until the test answers it, so tests decide the
-// order in which answers arrive. Like the real one, it can answer with the
-// `head` of a long list first, or with pieces before the answer.
+// order in which answers arrive. Like the real one, it can send pieces before
+// the answer.
 export function installFakeBridge() {
   const calls = [];
   const App = {};
@@ -43,10 +43,8 @@ export function installFakeBridge() {
       byId.set(id, call);
       const send = (fields) => receive({ id, ...fields });
       Object.assign(call, {
-        resolve: (value) => send({ index: 0, count: 1, outcome: 'resolve', value }),
-        reject: (reason) => send({ index: 0, count: 1, outcome: 'reject', value: reason }),
-        showHead: ({ records, length }) =>
-          send({ index: 0, count: 0, outcome: 'resolve', headOfListLength: length, value: records }),
+        resolve: (value) => send({ outcome: 'resolve', value }),
+        reject: (reason) => send({ outcome: 'reject', value: reason }),
         sendPiece: (value) => send({ piece: true, value }),
       });
     },
@@ -65,6 +63,10 @@ export const settle = () =>
     for (let tick = 0; tick < 20; tick++) await Promise.resolve();
   });
 
+// A search's answer as the native side sends it: the count of every hit and
+// the rows the panel draws.
+export const found = (records, count = records.length) => ({ count, records: records.slice(0, 50) });
+
 export const results = (count, prefix = 'file') =>
   Array.from({ length: count }, (_, index) => ({
     path: `/home/u/Documents/${prefix}${index}.txt`,
@@ -73,7 +75,12 @@ export const results = (count, prefix = 'file') =>
     snippet: '',
   }));
 
+// The page's frames come only when a test asks for one (panel.frame()).
+let frames = [];
+
 export async function mountPanel() {
+  frames = [];
+  vi.stubGlobal('requestAnimationFrame', (callback) => frames.push(callback));
   const container = document.createElement('div');
   document.body.append(container);
   const store = new PanelStore();
@@ -116,8 +123,9 @@ export async function mountPanel() {
       call.resolve(value);
       await settle();
     },
-    async answerHead(call, records, length) {
-      call.showHead({ records, length });
+    // Runs what waits for the next frame, as the page's frame would.
+    async frame() {
+      await act(() => frames.splice(0).forEach((callback) => callback(performance.now())));
       await settle();
     },
     unmount() {
@@ -134,6 +142,7 @@ export async function mountPanelWithFakes() {
   vi.useFakeTimers();
   const bridge = installFakeBridge();
   vi.stubGlobal('fetch', vi.fn(() => new Promise(() => {})));
+
   Element.prototype.scrollIntoView = vi.fn();
   const panel = await mountPanel();
   return { bridge, panel };

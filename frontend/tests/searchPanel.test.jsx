@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { FIRST_FRAME_ROWS } from '../src/ResultList.jsx';
-import { mountPanelWithFakes, results, settle, unmountPanelWithFakes } from './panelHarness.jsx';
 import { act } from 'preact/test-utils';
+import { found, mountPanelWithFakes, results, settle, unmountPanelWithFakes } from './panelHarness.jsx';
 
 let bridge;
 let panel;
@@ -28,7 +28,7 @@ async function searchTwice() {
 async function showResults(list, query = 'file') {
   await panel.type(query);
   await panel.wait(300);
-  await panel.answer(bridge.lastCallOf('Search'), list);
+  await panel.answer(bridge.lastCallOf('Search'), found(list));
 }
 
 describe('start', () => {
@@ -74,42 +74,25 @@ describe('search rule', () => {
     expect(panel.find('.empty-text').textContent).toBe('Not found');
   });
 
-  it('shows the empty state while waiting, then the spinner while the search runs', async () => {
+  it('shows the spinner, never "Not found", until the search for the text has answered', async () => {
     await panel.type('q');
-    expect(panel.find('.empty-state')).not.toBeNull();
-    expect(panel.find('.spinner')).toBeNull();
+    expect(panel.find('.spinner')).not.toBeNull();
+    expect(panel.find('.empty-state')).toBeNull();
+    // No file's name holds it: its content may still.
+    await panel.answer(bridge.lastCallOf('SearchNames'), found([]));
     await panel.wait(300);
-    // The call leaves first; the spinner is drawn a task later.
     expect(searchCalls()).toHaveLength(1);
-    await panel.wait(1);
     expect(panel.find('.empty-state')).toBeNull();
     expect(panel.find('.spinner')).not.toBeNull();
-    await panel.answer(bridge.lastCallOf('Search'), null);
+    await panel.answer(bridge.lastCallOf('Search'), found([]));
     expect(panel.find('.spinner')).toBeNull();
     expect(panel.find('.empty-sub').textContent).toBe('Please try another keyword');
   });
 
-  it('shows no spinner for an answer that came before it was due', async () => {
-    await panel.type('q');
-    await panel.wait(300);
-    await panel.answer(bridge.lastCallOf('Search'), results(2));
-    await panel.wait(1);
-    expect(panel.find('.spinner')).toBeNull();
-    expect(panel.rows()).toHaveLength(2);
-  });
-
-  it('keeps the previous rows on view, marked with the current text, while a new search runs', async () => {
-    await showResults(results(2), 'file');
-    await panel.type('file1');
-    await panel.wait(300);
-    expect(panel.rows()).toHaveLength(2);
-    expect(panel.findAll('.hl').map((mark) => mark.textContent)).toEqual(['file1']);
-  });
-
-  it('counts every result but draws at most 50 rows', async () => {
-    await showResults(results(120));
-    expect(panel.find('.count-badge').textContent).toBe('120');
-    expect(panel.find('.section-label').textContent).toBe('FILES120');
+  it('counts every hit and draws the rows it was sent', async () => {
+    await showResults(results(3000));
+    expect(panel.find('.count-badge').textContent).toBe('3000');
+    expect(panel.find('.section-label').textContent).toBe('FILES3000');
     expect(panel.rows()).toHaveLength(50);
   });
 
@@ -146,17 +129,17 @@ describe('search rule', () => {
 describe('only the answer to the latest search counts', () => {
   it('ignores an older answer that arrives after a newer one', async () => {
     const [older, newer] = await searchTwice();
-    await panel.answer(newer, results(1, 'abc'));
-    await panel.answer(older, results(3, 'ab'));
+    await panel.answer(newer, found(results(1, 'abc')));
+    await panel.answer(older, found(results(3, 'ab')));
     expect(rowNames()).toEqual(['abc0.txt']);
   });
 
   it('does not let an older answer clear the spinner or fill the list while a newer search runs', async () => {
     const [older, newer] = await searchTwice();
-    await panel.answer(older, results(3, 'ab'));
+    await panel.answer(older, found(results(3, 'ab')));
     expect(panel.find('.spinner')).not.toBeNull();
     expect(panel.rows()).toHaveLength(0);
-    await panel.answer(newer, null);
+    await panel.answer(newer, found([]));
     expect(panel.find('.spinner')).toBeNull();
   });
 
@@ -170,7 +153,7 @@ describe('only the answer to the latest search counts', () => {
     await panel.wait(300);
     await empty();
     expect(panel.find('.spinner')).toBeNull();
-    await panel.answer(bridge.lastCallOf('Search'), results(4));
+    await panel.answer(bridge.lastCallOf('Search'), found(results(4)));
     expect(panel.rows()).toHaveLength(0);
     expect(panel.find('.spinner')).toBeNull();
   });
@@ -180,8 +163,8 @@ describe('only the answer to the latest search counts', () => {
     const enterSearch = bridge.lastCallOf('Search');
     await panel.type('new');
     await panel.wait(300);
-    await panel.answer(bridge.lastCallOf('Search'), results(1, 'new'));
-    await panel.answer(enterSearch, results(5, 'old'));
+    await panel.answer(bridge.lastCallOf('Search'), found(results(1, 'new')));
+    await panel.answer(enterSearch, found(results(5, 'old')));
     expect(rowNames()).toEqual(['new0.txt']);
   });
 
@@ -192,36 +175,6 @@ describe('only the answer to the latest search counts', () => {
     await panel.answer(bridge.lastCallOf('Search'));
     expect(panel.find('.spinner')).toBeNull();
     expect(panel.find('.empty-state')).not.toBeNull();
-  });
-});
-
-describe('the head of a long answer', () => {
-  const long = results(3000);
-
-  it('draws the head and counts the whole list before the rest arrives; the spinner turns until it has', async () => {
-    await panel.type('file');
-    await panel.wait(301);
-    await panel.answerHead(bridge.lastCallOf('Search'), long.slice(0, 50), long.length);
-    expect(panel.rows()).toHaveLength(50);
-    expect(panel.find('.count-badge').textContent).toBe('3000');
-    expect(panel.activeRowIndex()).toBe(0);
-    expect(panel.find('.spinner')).not.toBeNull();
-
-    await panel.key('ArrowDown');
-    await panel.answer(bridge.lastCallOf('Search'), long);
-    expect(panel.find('.spinner')).toBeNull();
-    expect(rowNames()).toEqual(long.slice(0, 50).map((record) => record.name));
-    expect(panel.activeRowIndex()).toBe(1);
-  });
-
-  it('ignores the head of an older search, and the head of one that has already answered', async () => {
-    const [older, newer] = await searchTwice();
-    await panel.answerHead(older, results(50, 'ab'), 900);
-    expect(panel.rows()).toHaveLength(0);
-
-    await panel.answer(newer, results(2, 'abc'));
-    await panel.answerHead(newer, results(50, 'abc'), 900);
-    expect(rowNames()).toEqual(['abc0.txt', 'abc1.txt']);
   });
 });
 
@@ -237,7 +190,7 @@ describe("a long list's first frame", () => {
   it('draws the first rows and holds the place of the others, which follow after the frame', async () => {
     await panel.type('file');
     await panel.wait(300);
-    bridge.lastCallOf('Search').showHead({ records: results(50), length: 900 });
+    bridge.lastCallOf('Search').resolve(found(results(900)));
     await letPageRun(0);
     expect(panel.rows()).toHaveLength(FIRST_FRAME_ROWS);
     expect(toCome()).toBe(String(50 - FIRST_FRAME_ROWS));
@@ -253,7 +206,7 @@ describe("a long list's first frame", () => {
     panel.store.editQuery('file1');
     await settle();
     await panel.wait(300);
-    bridge.lastCallOf('Search').showHead({ records: results(50, 'file1'), length: 50 });
+    bridge.lastCallOf('Search').resolve(found(results(50, 'file1')));
     await letPageRun(0);
     expect(panel.rows()).toHaveLength(FIRST_FRAME_ROWS);
     for (let press = 0; press < FIRST_FRAME_ROWS; press++) panel.store.pressKey('ArrowDown');

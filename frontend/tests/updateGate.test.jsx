@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installFakeBridge, mountPanel, results, settle } from './panelHarness.jsx';
+import { found, installFakeBridge, mountPanel, results, settle } from './panelHarness.jsx';
 import { versionEndpoint } from '../src/settings.js';
 
 let bridge;
@@ -65,7 +65,7 @@ describe('the version check', () => {
     expect(noticeShown()).toBe(false);
     await panel.type('abc');
     await panel.wait(300);
-    await panel.answer(bridge.lastCallOf('Search'), results(2));
+    await panel.answer(bridge.lastCallOf('Search'), found(results(2)));
     expect(panel.rows()).toHaveLength(2);
   });
 

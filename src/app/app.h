@@ -2,6 +2,8 @@
 // The application object: its exported methods (UpperCamelCase) are what the
 // page can call through the bridge; the rest run start-up and global activation.
 #include <atomic>
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -27,12 +29,21 @@ class App {
   // once for the whole run.
   App();
 
+  // The rows the page draws of an answer, and so the records it is sent.
+  static constexpr std::size_t kRowsShown = 50;
+
   // Exported to the page.
-  // The count of all hits and every record, ranked; `nameHitsFound` hears of
-  // the name hits before the content pass ends. std::nullopt once stopped.
+  // The count of all hits and the first kRowsShown records, ranked;
+  // `nameHitsFound` hears of the name hits before the content pass ends.
+  // std::nullopt once stopped.
   std::optional<SearchAnswer> Search(const std::string& query, const std::string& folder,
                                      std::stop_token stop = {},
                                      const NameHitsFound& nameHitsFound = {});
+  // The same count and records of the file-name hits alone, read from the name
+  // index as it stands, while the user types: no child process is started.
+  // std::nullopt when the index cannot answer for the folder now, or once stopped.
+  std::optional<SearchAnswer> SearchNames(const std::string& query, const std::string& folder,
+                                          std::stop_token stop = {});
 
   // Each takes a record's path, or its "uri", and gives back why it failed, in
   // words for the user.
@@ -71,9 +82,10 @@ class App {
   void startNameIndex();
   // The folders a search of `folder` ("" for the default ones) covers.
   static std::vector<std::string> foldersOf(const std::string& folder);
-  // A search's context, its file names from the index when it can answer,
-  // after it has taken in the changes noticed so far.
-  SearchContext searchContext();
+  // A search's context, its file names from the index when it can answer:
+  // with `patience`, once it has taken in the changes noticed so far (see
+  // NameIndex::rankNames).
+  SearchContext searchContext(std::optional<std::chrono::milliseconds> patience);
   // The user opened, revealed or copied the file at `path` from the panel.
   void noteUse(const std::string& path);
   // The uses the ranking reads: read again when either source changed.

@@ -43,17 +43,24 @@ BridgeTable makeAppBridge(App& app) {
             std::function{[&app](const std::string& folder) { return app.SaveConfig(folder); }});
   table
       .add("Search", "App.Search",
-           std::function{[&app](BridgeCall& call, const std::string& query,
-                                const std::string& folder) {
-             // Encoded here, on the call's own thread, in parts the page takes one at a
-             // time; the name hits go ahead while the content pass runs.
-             return searchOutcome(recordListOf(
-                 query,
-                 app.Search(query, folder, call.stopToken(), [&call](const SearchAnswer& nameHits) {
-                   call.sendPiece(nameHitsPiece(nameHits));
-                 })));
-           }})
+           std::function{
+               [&app](BridgeCall& call, const std::string& query, const std::string& folder) {
+                 // The name hits go ahead while the content pass runs.
+                 return searchOutcome(app.Search(
+                     query, folder, call.stopToken(), [&call](const SearchAnswer& nameHits) {
+                       call.sendPiece(nameHitsPiece(nameHits), PageForm::ShortRecords);
+                     }));
+               }})
       .maxRunning = searchesAtOnce();
+  // Called on every key press: the page stops the calls of older text, and
+  // those still waiting their turn then never run.
+  table
+      .add("SearchNames", "App.SearchNames",
+           std::function{
+               [&app](BridgeCall& call, const std::string& query, const std::string& folder) {
+                 return searchOutcome(app.SearchNames(query, folder, call.stopToken()));
+               }})
+      .maxRunning = 2;
   table.add("SelectFolder", "App.SelectFolder",
             std::function{[&app] { return app.SelectFolder(); }});
   return table;

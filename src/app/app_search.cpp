@@ -16,16 +16,16 @@ constexpr std::chrono::milliseconds kIndexPatience{300};
 
 }  // namespace
 
-SearchContext App::searchContext() {
+SearchContext App::searchContext(std::optional<std::chrono::milliseconds> patience) {
   SearchContext context;
   context.toolPath = searchTool_;
   context.defaultFolders = foldersOf("");
   context.runChild = runChild;
   context.uses = currentUses();
   if (nameIndex_) {
-    context.indexedNames = [this](const std::vector<std::string>& folders, NameHits& hits,
-                                  std::stop_token stop) {
-      return nameIndex_->rankNames(folders, hits, kIndexPatience, stop);
+    context.indexedNames = [this, patience](const std::vector<std::string>& folders, NameHits& hits,
+                                            std::stop_token stop) {
+      return nameIndex_->rankNames(folders, hits, patience, stop);
     };
   }
   return context;
@@ -33,7 +33,17 @@ SearchContext App::searchContext() {
 
 std::optional<SearchAnswer> App::Search(const std::string& query, const std::string& folder,
                                         std::stop_token stop, const NameHitsFound& nameHitsFound) {
-  return lintrove::Search(query, folder, searchContext(), SIZE_MAX, std::move(stop), nameHitsFound);
+  return lintrove::Search(query, folder, searchContext(kIndexPatience), kRowsShown, std::move(stop),
+                          nameHitsFound);
+}
+
+// Rows drawn as the user types are replaced by the search 300 ms after the
+// last key, which waits for the index: these need not, and a key press
+// should not wake the index's thread.
+std::optional<SearchAnswer> App::SearchNames(const std::string& query, const std::string& folder,
+                                             std::stop_token stop) {
+  return lintrove::SearchNames(query, folder, searchContext(std::nullopt), kRowsShown,
+                               std::move(stop));
 }
 
 void App::noteUse(const std::string& path) { useHistory_->record(path, std::time(nullptr)); }

@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
     list = std::move(answer->records);
   }
   bool written = true;
-  lintrove::writeSearchAnswer(list, [&written](std::string_view piece) {
+  lintrove::writeSearchList(list, [&written](std::string_view piece) {
     written = written && lintrove::writeAll(STDOUT_FILENO, piece);
   });
   return written && lintrove::writeAll(STDOUT_FILENO, "\n") ? 0 : 1;

@@ -33,8 +33,9 @@ namespace lintrove {
 // How the page rebuilds the values of a call's answer before handing them on.
 enum class PageForm {
   AsIs,
-  // A list in which some records are [path, snippet]: the page rebuilds each
-  // into {path, name, dir, snippet}, splitting the path at its last '/'.
+  // A search's answer, {count, records}, in which some records are [path,
+  // snippet]: the page rebuilds each into {path, name, dir, snippet},
+  // splitting the path at its last '/'.
   ShortRecords,
 };
 

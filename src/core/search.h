@@ -19,12 +19,6 @@
 
 namespace lintrove {
 
-// What a search found: how many hits in all, and the first ones in ranked order.
-struct SearchAnswer {
-  std::size_t count = 0;
-  SearchResults records;
-};
-
 struct SearchContext {
   std::string toolPath;                     // the search tool, as the platform located it
   std::vector<std::string> defaultFolders;  // used when no folder is given

@@ -155,79 +155,51 @@ void appendRecord(std::string& out, const SearchResult& result,
   out += '}';
 }
 
-// Room beyond a part's limit: the record that crosses it is written before the
-// part is cut, and a caller may wrap the part without moving it.
-constexpr std::size_t kPartSlack = 64 * 1024;
-
 std::size_t roughRecordSize(const SearchResult& result) {
   return result.Path.size() + result.Name.size() + result.Dir.size() + result.Snippet.size() + 48;
 }
 
+void appendRecords(std::string& out, const SearchResults& records, JsonCharacters characters,
+                   RecordForm form) {
+  std::size_t expected = out.size() + 2;
+  for (const SearchResult& record : records) expected += roughRecordSize(record);
+  out.reserve(expected);
+  out += '[';
+  for (std::size_t index = 0; index < records.size(); ++index) {
+    if (index > 0) out += ',';
+    appendRecord(out, records[index], characters, form);
+  }
+  out += ']';
+}
+
 }  // namespace
 
-std::vector<std::string> encodeSearchAnswer(const RecordList& answer, std::size_t maxPartBytes,
-                                            JsonCharacters characters, RecordForm form) {
-  if (!answer) return {"null"};
-  return encodeSearchRecords(*answer, 0, answer->size(), maxPartBytes, characters, form);
+std::string encodeSearchRecords(const SearchResults& records, JsonCharacters characters,
+                                RecordForm form) {
+  std::string text;
+  appendRecords(text, records, characters, form);
+  return text;
 }
 
-std::vector<std::string> encodeSearchRecords(const SearchResults& results, std::size_t first,
-                                             std::size_t last, std::size_t maxPartBytes,
-                                             JsonCharacters characters, RecordForm form) {
-  last = std::min(last, results.size());
-  first = std::min(first, last);
-  std::vector<std::string> parts;
-  std::string part;
-  std::size_t expected = 2;
-  for (std::size_t index = first; index < last; ++index)
-    expected += roughRecordSize(results[index]);
-  // Each part is sized once: growing by doubling would touch about twice its
-  // memory, and fresh pages are what a large answer costs most.
-  const std::size_t partCapacity = std::min(expected, maxPartBytes) + kPartSlack;
-  part.reserve(partCapacity);
-  part += '[';
-  for (std::size_t index = first; index < last; ++index) {
-    const std::size_t recordStart = part.size();
-    if (recordStart > 1) part += ',';
-    appendRecord(part, results[index], characters, form);
-    if (recordStart > 1 && part.size() + 1 > maxPartBytes) {
-      // Too big with its closing bracket: the record starts the next part,
-      // unless it is alone, in which case it has to stand over the limit.
-      std::string next;
-      next.reserve(partCapacity);
-      next += '[';
-      next.append(part, recordStart + 1);
-      part.resize(recordStart);
-      part += ']';
-      parts.push_back(std::move(part));
-      part = std::move(next);
-    }
-  }
-  part += ']';
-  parts.push_back(std::move(part));
-  return parts;
+std::string encodeSearchAnswer(const SearchAnswer& answer, JsonCharacters characters,
+                               RecordForm form) {
+  std::string text = "{\"count\":" + std::to_string(answer.count) + ",\"records\":";
+  appendRecords(text, answer.records, characters, form);
+  text += '}';
+  return text;
 }
 
-std::string encodeSearchListHead(const SearchResults& results, std::size_t records,
-                                 JsonCharacters characters) {
-  std::string head = "{\"length\":" + std::to_string(results.size()) + ",\"records\":";
-  head +=
-      encodeSearchRecords(results, 0, records, SIZE_MAX, characters, RecordForm::Objects).front();
-  head += '}';
-  return head;
-}
-
-void writeSearchAnswer(const RecordList& answer, const std::function<void(std::string_view)>& sink,
-                       std::size_t chunkBytes) {
-  if (!answer) return sink("null");
-  if (answer->empty()) return sink("[]");
+void writeSearchList(const RecordList& list, const std::function<void(std::string_view)>& sink,
+                     std::size_t chunkBytes) {
+  if (!list) return sink("null");
+  if (list->empty()) return sink("[]");
 
   // One buffer, emptied whenever it fills: the memory stays small and warm.
   std::string buffer;
   buffer.reserve(chunkBytes + 4096);
   buffer += '[';
   bool first = true;
-  for (const SearchResult& result : *answer) {
+  for (const SearchResult& result : *list) {
     if (!first) buffer += ',';
     first = false;
     appendRecord(buffer, result);

@@ -63,4 +63,10 @@ class SearchResults {
   std::unique_ptr<std::pmr::monotonic_buffer_resource> arena_;
 };
 
+// What a search found: how many hits in all, and the first ones in ranked order.
+struct SearchAnswer {
+  std::size_t count = 0;
+  SearchResults records;
+};
+
 }  // namespace lintrove

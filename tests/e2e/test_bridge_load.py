@@ -57,7 +57,8 @@ def test_a_hundred_searches_at_once_all_answer_with_threads_and_tools_bounded(la
     crowd = _report(app, "crowd")
     print(f"threads idle {idle_threads}, at most {most_threads}; search tools at most {most_tools}")
 
-    assert crowd == {"resolved": 100, "lengths": [3000]}
+    # Each answer counts every hit and carries the rows the panel draws.
+    assert crowd == {"resolved": 100, "counts": [3000], "records": [50]}
     # A pool of a few workers and a few searches at a time (each with its two passes), where one
     # thread and one tool a call would give a hundred of each.
     assert most_threads - idle_threads <= 16

@@ -19,6 +19,10 @@ def write(path, text="x\n"):
 
 
 def records(answer) -> set[tuple[str, str]]:
+    """The records of lintrove-search's list, or of the page's answer (which counts them too)."""
+    if isinstance(answer, dict):
+        assert answer["count"] == len(answer["records"])
+        answer = answer["records"]
     return {(record["path"], record.get("snippet", "")) for record in answer or []}
 
 

@@ -78,13 +78,13 @@ def test_each_method_answers_in_its_json_form(launch, sandbox):
     assert forms["LoadConfigMissing"] == {"resolved": ""}
     assert forms["SaveConfig"] == {"resolved": None}
     assert forms["LoadConfigSaved"] == {"resolved": "/some/folder"}
-    assert forms["SearchBlank"] == {"resolved": []}
-    assert forms["SearchNothing"] == {"resolved": None}
+    assert forms["SearchBlank"] == {"resolved": {"count": 0, "records": []}}
+    assert forms["SearchNothing"] == {"resolved": {"count": 0, "records": []}}
     hit = {"path": str(documents / "probe-fixture.txt"), "name": "probe-fixture.txt",
            "dir": str(documents), "snippet": ""}
-    assert forms["SearchHits"] == {"resolved": [hit]}
+    assert forms["SearchHits"] == {"resolved": {"count": 1, "records": [hit]}}
     # A left-out folder travels as null and means the default folders.
-    assert forms["SearchNullFolder"] == {"resolved": [hit]}
+    assert forms["SearchNullFolder"] == {"resolved": {"count": 1, "records": [hit]}}
 
     count_error = "error parsing arguments: received {} arguments to method 'App.{}', expected {}"
     assert forms["SearchOneArgument"] == {"rejected": count_error.format(1, "Search", 2), "isString": True}
@@ -113,9 +113,8 @@ def resident_kib(app) -> int:
     return int(re.search(r"^VmRSS:\s+(\d+)", status, re.M).group(1))
 
 
-def test_big_answers_arrive_whole_and_leave_nothing_behind(launch, sandbox):
-    # Each answer of 50,000 records crosses in several parts; a part's text
-    # kept by the native side after delivery would add up over the rounds.
+def test_answers_with_many_hits_carry_the_drawn_rows_and_leave_nothing_behind(launch, sandbox):
+    # An answer's text kept by the native side after delivery would add up over the rounds.
     rounds = 12
     app = launch_probe(launch, sandbox, "--show", "--path", f"/?sizes=50000&rounds={rounds}#bench",
                        LINTROVE_PROBE_SYNTHETIC_SEARCH="1")
@@ -125,14 +124,14 @@ def test_big_answers_arrive_whole_and_leave_nothing_behind(launch, sandbox):
     grown_mib = (resident_kib(app) - early) / 1024
 
     answers = probe_reports(app, "bench")
-    assert [(answer["records"], answer["inOrder"]) for answer in answers] == [(50000, True)] * rounds
-    assert all(answer["head"] == {"records": 50, "length": 50000, "leadsTheList": True} for answer in answers)
+    assert [(answer["count"], answer["records"], answer["inOrder"]) for answer in answers] == \
+        [(50000, 50, True)] * rounds
     assert grown_mib < 30, f"the probe grew by {grown_mib:.0f} MiB over {rounds - 2} answers"
 
 
 def test_folder_dialog_holds_only_its_own_call(launch, sandbox):
     app = launch_probe(launch, sandbox, "--path", "/#dialog")
-    assert probe_report(app, "search-during-dialog") == {"resolved": []}
+    assert probe_report(app, "search-during-dialog") == {"resolved": {"count": 0, "records": []}}
     dialog = wait_until(lambda: sandbox.run("xdotool", "search", "--name", "^Choose folder$",
                                             check=False).stdout.split(), what="the folder dialog")[0]
     sandbox.run("xdotool", "windowfocus", "--sync", dialog)

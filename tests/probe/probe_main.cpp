@@ -7,7 +7,8 @@
 // LINTROVE_PROBE_DELAYS='{"<first argument>": <ms>}' holds back calls whose
 // first argument matches, so that calls can finish out of order.
 // LINTROVE_PROBE_SYNTHETIC_SEARCH=1 makes Search answer as many made-up
-// records as its query says, for the bridge benchmark.
+// hits as its query says, for the bridge benchmark.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "app/app.h"
 #include "app/app_entry.h"
 #include "app/app_search_transport.h"
 
@@ -40,18 +42,22 @@ void writeLine(const std::string& line) {
 
 void report(const std::string& line) { writeLine("probe: " + line); }
 
-lintrove::RecordList syntheticRecords(const std::string& countText) {
-  lintrove::SearchResults records;
+// As many hits as `countText` says, of which the page is sent the rows it draws.
+lintrove::SearchAnswer syntheticAnswer(const std::string& countText) {
+  lintrove::SearchAnswer answer;
   const long count = std::strtol(countText.c_str(), nullptr, 10);
-  records.reserve(count);
-  for (long index = 0; index < count; ++index) {
+  answer.count = static_cast<std::size_t>(std::max(count, 0L));
+  lintrove::SearchResults& records = answer.records;
+  const long kept = std::min<long>(count, lintrove::App::kRowsShown);
+  records.reserve(kept);
+  for (long index = 0; index < kept; ++index) {
     const std::string name = "report-" + std::to_string(index) + ".txt";
     const std::string dir = "/home/user/Documents/projects/area-" + std::to_string(index % 97);
     records.addCopy(
         {dir + "/" + name, name, dir,
          "a line of matching text with the query somewhere inside it " + std::to_string(index)});
   }
-  return records;
+  return answer;
 }
 
 // The arguments as JSON for the report, nesting cut at a fixed depth: a page
@@ -105,7 +111,7 @@ BridgeTable instrumented(const BridgeTable& real, const nlohmann::json& delays, 
                     }
                     if (benchSearch) {
                       BridgeOutcome outcome = lintrove::searchOutcome(
-                          syntheticRecords(lintrove::decodeTextArgument(args[0])));
+                          syntheticAnswer(lintrove::decodeTextArgument(args[0])));
                       report("answered " + name + " at " + std::to_string(epochMilliseconds()));
                       return outcome;
                     }

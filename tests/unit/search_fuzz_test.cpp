@@ -175,10 +175,7 @@ TEST(SearchFuzz, AgreesWithTheToolsOwnOutput) {
     EXPECT_EQ(contentHits, expected.contentHits);
 
     // What the page receives leads back to the very same files.
-    const auto records =
-        nlohmann::json::parse(encodeSearchRecords(answer->records, 0, total, SIZE_MAX,
-                                                  JsonCharacters::Utf8, RecordForm::Objects)
-                                  .front());
+    const auto records = nlohmann::json::parse(encodeSearchRecords(answer->records));
     for (std::size_t i = 0; i < records.size(); ++i) {
       const std::string exact = records[i].value("uri", records[i]["path"].get<std::string>());
       EXPECT_EQ(pathFromPage(exact), answer->records[i].Path);

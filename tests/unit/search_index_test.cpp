@@ -93,7 +93,25 @@ TEST(SearchFromTheIndex, GivesTheToolsRecordsForEveryKindOfName) {
         << query;
     // The same records in the same order: the index ranks as the listing does.
     EXPECT_EQ(fromIndex, recordsOf(Search(query, folders[0], plain, SIZE_MAX))) << query;
+
+    // As the user types: the best name hits alone, as they lead the whole answer, and their count.
+    const std::optional<SearchAnswer> names = SearchNames(query, folders[0], indexed, 3);
+    ASSERT_TRUE(names.has_value()) << query;
+    const auto nameHits = static_cast<std::size_t>(
+        std::count_if(fromIndex.begin(), fromIndex.end(),
+                      [](const auto& record) { return record.second.empty(); }));
+    EXPECT_EQ(names->count, nameHits) << query;
+    Records best;
+    for (const SearchResult& result : names->records)
+      best.emplace_back(result.Path, result.Snippet);
+    EXPECT_EQ(best,
+              Records(fromIndex.begin(), fromIndex.begin() + std::min<std::size_t>(3, nameHits)))
+        << query;
   }
+
+  // Where the index cannot answer, the rows wait for the search.
+  EXPECT_FALSE(SearchNames("config", scratch / "tree/sub", indexed, 3).has_value());
+  EXPECT_FALSE(SearchNames("config", folders[0], plain, 3).has_value());
 }
 
 }  // namespace

@@ -250,10 +250,7 @@ TEST(SearchPaths, OddBytesAndWhiteSpaceInPathsSurviveToJson) {
   EXPECT_EQ(answer->records.at(1).Path, " /data.txt");
   EXPECT_EQ(answer->records.at(1).Snippet, "content \xff\xfe config");
 
-  const nlohmann::json parsed =
-      nlohmann::json::parse(encodeSearchRecords(answer->records, 0, 2, SIZE_MAX,
-                                                JsonCharacters::Utf8, RecordForm::Objects)
-                                .front());
+  const nlohmann::json parsed = nlohmann::json::parse(encodeSearchRecords(answer->records));
   EXPECT_EQ(parsed[0]["name"], "caf\xef\xbf\xbd config.txt");
   EXPECT_EQ(parsed[1]["snippet"], "content \xef\xbf\xbd\xef\xbf\xbd config");
 }

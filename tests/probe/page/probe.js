@@ -73,8 +73,9 @@ const scenarios = {
     report('crowd-started', { count });
     const answers = await Promise.all(Array.from({ length: count }, () => outcome(App.Search('crowd', ''))));
     report('crowd', {
-      resolved: answers.filter((answer) => Array.isArray(answer.resolved)).length,
-      lengths: [...new Set(answers.map((answer) => answer.resolved && answer.resolved.length))],
+      resolved: answers.filter((answer) => Array.isArray(answer.resolved?.records)).length,
+      counts: [...new Set(answers.map((answer) => answer.resolved?.count))],
+      records: [...new Set(answers.map((answer) => answer.resolved?.records.length))],
     });
   },
 
@@ -111,17 +112,12 @@ const scenarios = {
           if (running) requestAnimationFrame(watch);
         };
         requestAnimationFrame(watch);
-        const call = App.Search(String(size), '');
-        let head = null;
-        call.head.then((value) => {
-          head = value;
-        });
-        const list = await call;
+        const answer = await App.Search(String(size), '');
         const resolvedAt = Date.now();
         running = false;
-        // Made-up record i is "report-<i>.txt" in "area-<i % 97>": the parts must arrive whole,
-        // in order, and as the records the native side made.
-        const inOrder = list.every(
+        // Made-up record i is "report-<i>.txt" in "area-<i % 97>": the rows the page draws
+        // arrive whole, in order, and as the records the native side made.
+        const inOrder = answer.records.every(
           (record, index) =>
             Object.keys(record).join() === 'path,name,dir,snippet' &&
             record.name === `report-${index}.txt` &&
@@ -129,18 +125,12 @@ const scenarios = {
             record.path === `${record.dir}/${record.name}` &&
             record.snippet.endsWith(` ${index}`),
         );
-        // A long list's head has come before it, as its first records.
-        const headSeen = head && {
-          records: head.records.length,
-          length: head.length,
-          leadsTheList: JSON.stringify(head.records) === JSON.stringify(list.slice(0, head.records.length)),
-        };
         report('bench', {
           size,
           round,
-          records: list.length,
+          count: answer.count,
+          records: answer.records.length,
           inOrder,
-          head: headSeen,
           resolvedAt,
           longestGap: Math.round(longestGap),
         });
