@@ -14,7 +14,13 @@ settling.
 - processor time: each thread's time on a core, from /proc/PID/task/TID/schedstat (nanoseconds);
 - wake-ups: each thread's voluntary context switches from /proc/PID/task/TID/status: a thread that
   sleeps and is woken switches away once per wake-up;
-- memory: RSS and PSS of each process from /proc/PID/smaps_rollup, at the end of each spell.
+- memory: RSS, PSS and USS (the pages only that process maps) of each process from
+  /proc/PID/smaps_rollup, at the end of each spell. PSS shares a library's pages among every
+  process that maps them, other programs' included: another WebKit program running beside the
+  benchmark lowers it. USS does not depend on them.
+
+The second spell follows a show, a search for 'e' (a long answer on a large home) and Escape, once
+the web process has had its period to weigh its memory (SETTLE_AFTER_USE_S).
 """
 
 from __future__ import annotations
@@ -30,10 +36,12 @@ sys.path.insert(0, str(HERE))
 sys.path.insert(0, str(HERE.parents[1] / "tests" / "e2e"))
 import log_lines as L  # noqa: E402
 from harness import AppProcess, Sandbox, SessionBus, Xvfb, wait_until  # noqa: E402
-from procmem import command_name, descendants, tree_memory  # noqa: E402
+from procmem import command_name, descendants, memory_kib, private_kib  # noqa: E402
 from xclient import ESCAPE, XClient  # noqa: E402
 
 SETTLE_S = 5
+# WebKit's web process weighs its memory every 30 s.
+SETTLE_AFTER_USE_S = 35
 
 
 def thread_counters(pid: int) -> dict[tuple[int, int], tuple[str, int, int]]:
@@ -78,10 +86,16 @@ def spell(root: int, seconds: float) -> list[str]:
         detail = ", ".join(f"{name} {woken / seconds:.1f}/s {used:.1f} ms" for name, used, woken in busiest)
         lines.append(f"  {process:22} {total_ms:8.1f} ms on a core, {total_woken / seconds:6.2f} wake-ups/s"
                      f"  ({len(threads)} threads; {detail or 'none woke'})")
-    memory = tree_memory(root)
-    parts = ", ".join(f"{name} {rss // 1024}/{pss // 1024}" for name, (rss, pss) in sorted(memory.items()))
-    lines.append(f"  memory RSS/PSS MiB: total {sum(r for r, _ in memory.values()) // 1024}/"
-                 f"{sum(p for _, p in memory.values()) // 1024} ({parts})")
+    memory = {}
+    for pid in descendants(root):
+        name = command_name(pid)
+        if name != "timeout":
+            rss, pss = memory_kib(pid)
+            memory[name] = tuple(map(sum, zip(memory.get(name, (0, 0, 0)), (rss, pss, private_kib(pid)))))
+    parts = ", ".join(f"{name} {rss // 1024}/{pss // 1024}/{uss // 1024}"
+                      for name, (rss, pss, uss) in sorted(memory.items()))
+    totals = [sum(values[i] for values in memory.values()) // 1024 for i in range(3)]
+    lines.append(f"  memory RSS/PSS/USS MiB: total {totals[0]}/{totals[1]}/{totals[2]} ({parts})")
     return lines
 
 
@@ -112,10 +126,16 @@ def main() -> int:
                     x.chord()
                     x.pump(0.5)
                 x.pump(2)
+                searched = len([m for m in app.log_messages() if m.startswith(L.prefix(L.SEARCH_DONE))])
+                x.type_text("e")
+                done = wait_until(lambda: [m for m in app.log_messages() if m.startswith(L.prefix(L.SEARCH_DONE))]
+                                  [searched:], timeout=600, what="the search for 'e'")
+                x.pump(2)
                 x.tap(ESCAPE)
                 app.wait_viewable(False)
-                time.sleep(SETTLE_S)
-                report.append(f"hidden after one show, {options.seconds:.0f} s:")
+                time.sleep(SETTLE_AFTER_USE_S)
+                report.append(f"hidden after a show, a search for 'e' ({done[0]}) and Escape, "
+                              f"{options.seconds:.0f} s:")
                 report += spell(app.pid, options.seconds)
             finally:
                 app.stop()

@@ -65,6 +65,8 @@ class App {
   void startup(WindowContext* ctx);
   // The hidden window has come on screen (main thread).
   void windowShown();
+  // The window shown has gone (main thread).
+  void windowHidden();
   // Ends the keyboard hook and the session's shortcut, once the window shell's
   // start-up thread has ended; from then on App asks nothing more of the
   // window. The rest (the errands, the name index) ends with App.

@@ -41,6 +41,7 @@ int runApplication(const AppHost& host) {
   options.startPath = host.startPath;
   options.applicationVersion = LINTROVE_VERSION;
   options.shown = [&app] { app->windowShown(); };
+  options.hidden = [&app] { app->windowHidden(); };
   options.startup = [&app, &host](WindowContext* context) {
     app->startup(context);
     if (host.afterStartup) host.afterStartup(context);

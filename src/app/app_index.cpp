@@ -5,6 +5,7 @@
 #include "core/log_lines.h"
 #include "platform/child_process.h"
 #include "platform/folder_watch.h"
+#include "platform/freed_memory.h"
 #include "platform/home.h"
 
 namespace lintrove {
@@ -31,9 +32,16 @@ void App::startNameIndex() {
   options.toolPath = searchTool_;
   options.runChild = runBackgroundChild;
   options.environment = searchToolEnvironment();
+  options.returnFreedMemory = returnFreedMemory;
   nameIndex_ = std::make_unique<NameIndex>(std::move(watcher), std::move(options));
   // The folder the user chose last time is the one the page searches.
   nameIndex_->follow(foldersOf(LoadConfig()));
+}
+
+void App::windowHidden() {
+  // Hidden is how the app spends most of its run: what the searches freed
+  // goes back to the system rather than waiting in the allocator for the next.
+  errands_.post([] { returnFreedMemory(); });
 }
 
 void App::windowShown() {

@@ -17,6 +17,7 @@ constexpr milliseconds kLongestHold{100};
 
 NameIndex::NameIndex(std::unique_ptr<FolderWatcher> watcher, NameIndexOptions options)
     : watcher_(std::move(watcher)),
+      returnFreedMemory_(std::move(options.returnFreedMemory)),
       keeper_(*watcher_,
               {options.toolPath, options.runChild, options.environment, options.log,
                options.watchLimit},
@@ -168,9 +169,13 @@ void NameIndex::run(std::stop_token stop) {
     if (keeper_.hasWork() && !heldSince) heldSince = now;
     const bool due =
         syncing || roots || changes.empty() || (heldSince && now - *heldSince >= kLongestHold);
+    bool listed = roots.has_value();
     if (keeper_.hasWork() && due) {
       // Searches meanwhile run the search tool's own pass.
-      if (keeper_.workRelistsRoots()) publish(served, false);
+      if (keeper_.workRelistsRoots()) {
+        listed = true;
+        publish(served, false);
+      }
       do {
         keeper_.work(workStop);
       } while (syncing && keeper_.hasWork() && !workStop.stop_requested());
@@ -178,6 +183,7 @@ void NameIndex::run(std::stop_token stop) {
     }
     if (syncing) served = asked;
     if (syncing || roots || due) publish(served, keeper_.followsEveryRoot() && !keeper_.hasWork());
+    if (listed && returnFreedMemory_) returnFreedMemory_();
   }
 }
 

@@ -31,6 +31,9 @@ struct NameIndexOptions {
   std::function<void(std::string_view)> log = [](std::string_view line) { lintrove::log(line); };
   // The system's watch limit as the index takes it; 0 asks the system.
   std::size_t watchLimit = 0;
+  // Called on the index's thread after a listing, once its buffers are freed:
+  // the allocator may keep what they took, for a run spent mostly idle.
+  std::function<void()> returnFreedMemory;
 };
 
 struct NameIndexStats {
@@ -83,6 +86,7 @@ class NameIndex {
   void publish(std::uint64_t served, bool current);
 
   std::unique_ptr<FolderWatcher> watcher_;
+  std::function<void()> returnFreedMemory_;
   NameTable table_;
   std::shared_mutex tableLock_;
   IndexKeeper keeper_;

@@ -64,6 +64,8 @@ struct ShellOptions {
   // Called on the main thread each time the hidden window is brought on screen,
   // whoever asked: the chord, the session's shortcut, a second start, the bus.
   std::function<void()> shown;
+  // Called on the main thread each time the window shown goes off screen.
+  std::function<void()> hidden;
   // Address path loaded first (test builds load scenario pages by fragment).
   std::string startPath = "/";
 };

@@ -9,4 +9,8 @@ namespace lintrove {
 // spent hidden. Call it once at start, before the first search.
 void returnLargeBlocksOnFree();
 
+// What the allocator keeps of the memory freed so far goes back to the system
+// now. It walks the whole heap: for after a large piece of work, not per call.
+void returnFreedMemory();
+
 }  // namespace lintrove

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -75,6 +76,32 @@ TEST(NameIndex, AnswersWithWhatChangedJustBefore) {
     ASSERT_TRUE(index.findNames(folders, name, 2s, found));
     EXPECT_EQ(found, scratch / ("docs/" + name) + '\0');
   }
+}
+
+// The listing's buffers are many small blocks that the allocator would keep
+// for the rest of a run spent mostly idle: once a listing has been taken in,
+// the index hands them back; a change taken in is no listing.
+TEST(NameIndex, ReturnsFreedMemoryAfterAListingOnly) {
+  ScratchDir scratch;
+  scratch.write("docs/a.txt", "x");
+  std::atomic<int> returns = 0;
+  NameIndexOptions options = quietOptions();
+  options.returnFreedMemory = [&] { ++returns; };
+  std::string whyNotFanotify;
+  NameIndex index(makeFolderWatcher(WatchMechanism::Inotify, whyNotFanotify), options);
+  const std::vector<std::string> folders = {scratch / "docs"};
+  index.follow(folders);
+  std::string found;
+  ASSERT_TRUE(findWithin(index, folders, "a.txt", 5s, found));
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (returns == 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_EQ(returns, 1);
+
+  scratch.write("docs/b.txt", "x");
+  ASSERT_TRUE(index.findNames(folders, "b.txt", 2s, found));
+  EXPECT_EQ(returns, 1);
 }
 
 // A folder change, and the end of the app, do not wait for a listing of

@@ -275,6 +275,11 @@ int runDesktopShell(const ShellOptions& options) {
   // rasterising it on the CPU is cheap anywhere. The web process reads this once,
   // when it starts; a value the user has set wins.
   g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
+  // WebKit's monitor of the whole system's memory wakes every few seconds in
+  // this process for as long as it runs, hidden or not (40 ms of processor
+  // time a minute here), to tell a browser's pages when memory runs short.
+  // The one small page here watches its own size instead (webkit_page_view).
+  g_setenv("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1", FALSE);
   if (g_get_prgname() == nullptr) g_set_prgname("lintrove");
 
   const bool unique = !options.applicationId.empty();

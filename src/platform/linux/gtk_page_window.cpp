@@ -43,7 +43,7 @@ PageWindow::PageWindow(GtkApplication* application, const ShellOptions& options,
   revival_ = std::make_unique<PageRevival>(window_, view_);
 
   context_ = std::make_unique<GtkWindowContext>(queue_, window_, view_, options.shown,
-                                                options.window.hideWhenFocusLeaves);
+                                                options.hidden, options.window.hideWhenFocusLeaves);
   g_signal_connect(view_, "load-changed", G_CALLBACK(releaseShowWhenLoaded), context_.get());
   // The first load starts WebKit's processes, which holds this thread a good
   // while: it waits for the main loop, so that the caller's start-up work (the

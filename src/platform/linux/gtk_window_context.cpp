@@ -12,13 +12,17 @@
 namespace lintrove {
 
 GtkWindowContext::GtkWindowContext(MainThreadQueue& queue, GtkWindow* window, WebKitWebView* view,
-                                   std::function<void()> shown, bool hideWhenFocusLeaves)
+                                   std::function<void()> shown, std::function<void()> hidden,
+                                   bool hideWhenFocusLeaves)
     : queue_(queue),
       window_(window),
       focusTarget_(GTK_WIDGET(view)),
       shape_(window, view),
-      shown_(std::move(shown)) {
+      shown_(std::move(shown)),
+      hidden_(std::move(hidden)) {
   g_signal_connect(window_, "map-event", G_CALLBACK(&GtkWindowContext::onMapped), this);
+  // Whichever way it goes: a hide of ours, or the window manager's close.
+  g_signal_connect(window_, "hide", G_CALLBACK(&GtkWindowContext::onHidden), this);
   if (hideWhenFocusLeaves) {
     g_signal_connect(window_, "focus-out-event", G_CALLBACK(&GtkWindowContext::onFocusOut), this);
   }
@@ -137,6 +141,11 @@ void GtkWindowContext::keepOnTop(bool on) {
 
 void GtkWindowContext::setPanelShape(const PanelBounds& panel) {
   queue_.post([this, panel] { shape_.set(panel); });
+}
+
+void GtkWindowContext::onHidden(GtkWidget*, gpointer self) {
+  auto* context = static_cast<GtkWindowContext*>(self);
+  if (context->hidden_) context->hidden_();
 }
 
 gboolean GtkWindowContext::onMapped(GtkWidget*, GdkEvent*, gpointer self) {

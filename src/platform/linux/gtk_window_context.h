@@ -17,11 +17,13 @@ namespace lintrove {
 class GtkWindowContext final : public WindowContext {
  public:
   // `view` fills the window and takes the keyboard focus; `shown` (may be
-  // empty) hears each time the hidden window is brought on screen. With
+  // empty) hears each time the hidden window is brought on screen, `hidden`
+  // (may be empty) each time the window shown goes. With
   // `hideWhenFocusLeaves` the window hides once another window, not one of
   // its own dialogs, takes the keyboard focus.
   GtkWindowContext(MainThreadQueue& queue, GtkWindow* window, WebKitWebView* view,
-                   std::function<void()> shown, bool hideWhenFocusLeaves);
+                   std::function<void()> shown, std::function<void()> hidden,
+                   bool hideWhenFocusLeaves);
   GtkWindowContext(const GtkWindowContext&) = delete;
   GtkWindowContext& operator=(const GtkWindowContext&) = delete;
   // After the window: a check of the focus still to come is dropped.
@@ -42,6 +44,7 @@ class GtkWindowContext final : public WindowContext {
 
  private:
   static gboolean onMapped(GtkWidget* widget, GdkEvent* event, gpointer self);
+  static void onHidden(GtkWidget* widget, gpointer self);
   static gboolean onFocusOut(GtkWidget* widget, GdkEvent* event, gpointer self);
   // Main thread: hides the window when the keyboard focus has gone to a
   // window that is not ours, and no dialog of ours is open.
@@ -57,6 +60,7 @@ class GtkWindowContext final : public WindowContext {
   GtkWidget* focusTarget_;
   PanelShape shape_;
   std::function<void()> shown_;
+  std::function<void()> hidden_;
   // Main thread only.
   bool focusWhenMapped_ = false;
   bool pageLoaded_ = false;

@@ -13,4 +13,9 @@ void returnLargeBlocksOnFree() {
   mallopt(M_MMAP_THRESHOLD, kLargeBlockBytes);
 }
 
+// Small blocks stay below the threshold, and the pages they free inside
+// each thread's heap are kept for reuse: after the index's listing of 300,000
+// files about 16 MiB of them.
+void returnFreedMemory() { malloc_trim(0); }
+
 }  // namespace lintrove

@@ -71,15 +71,32 @@ gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPoli
   return FALSE;
 }
 
+// Every 30 s the web process weighs the memory it has written to against
+// these marks: past the conservative one it drops its caches, past the
+// strict one it also runs its collector. WebKit's own marks suit a browser
+// (a share of the machine's memory), so a page that spends most of its life
+// hidden kept what its searches had left until it next did something. The
+// panel needs about 12 MB; with these marks what a session of searches left
+// goes within one period of the window hiding. No kill mark: the process is
+// never ended for its size.
+WebKitMemoryPressureSettings* webProcessMemoryLimits() {
+  constexpr guint kLimitMegabytes = 64;
+  WebKitMemoryPressureSettings* limits = webkit_memory_pressure_settings_new();
+  webkit_memory_pressure_settings_set_memory_limit(limits, kLimitMegabytes);
+  webkit_memory_pressure_settings_set_conservative_threshold(limits, 0.3);
+  webkit_memory_pressure_settings_set_strict_threshold(limits, 0.5);
+  return limits;
+}
+
 }  // namespace
 
 WebKitWebView* createPageView(bool transparent, const std::string& version) {
-  WebKitWebContext* context = webkit_web_context_new();
-  WebKitUserContentManager* manager = webkit_user_content_manager_new();
+  g_autoptr(WebKitMemoryPressureSettings) limits = webProcessMemoryLimits();
+  g_autoptr(WebKitWebContext) context = WEBKIT_WEB_CONTEXT(
+      g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "memory-pressure-settings", limits, nullptr));
+  g_autoptr(WebKitUserContentManager) manager = webkit_user_content_manager_new();
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
                                             "user-content-manager", manager, nullptr));
-  g_object_unref(manager);
-  g_object_unref(context);
 
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
