@@ -18,7 +18,7 @@ std::string pageText(const SearchAnswer& answer) {
 
 BridgeOutcome searchOutcome(const std::optional<SearchAnswer>& answer) {
   if (!answer) return BridgeOutcome::resolveNull();
-  return BridgeOutcome::resolve({pageText(*answer)}, PageForm::ShortRecords);
+  return BridgeOutcome::resolve(pageText(*answer), PageForm::ShortRecords);
 }
 
 std::string nameHitsPiece(const SearchAnswer& nameHits) { return pageText(nameHits); }

@@ -11,13 +11,6 @@
 
 namespace lintrove {
 
-namespace {
-
-// How long the rest of a list waits for the window to paint its head.
-constexpr unsigned kHeadPaintWaitMs = 50;
-
-}  // namespace
-
 class BridgeHost::RunningCall final : public BridgeCall,
                                       public std::enable_shared_from_this<RunningCall> {
  public:
@@ -95,7 +88,7 @@ void BridgeHost::start(BridgeRequest request) {
                    limit == limits_.end() ? nullptr : &limit->second);
   if (!queued) {
     call->delivery->settle(
-        BridgeOutcome::reject("no thread is free to run '" + method + "'; try again"), false);
+        BridgeOutcome::reject("no thread is free to run '" + method + "'; try again"));
   }
 }
 
@@ -123,37 +116,21 @@ void BridgeHost::run(const std::shared_ptr<RunningCall>& call, const BridgeReque
                                                 : table_.call(request.method, request.argumentsJson,
                                                               diagnostics, *call);
   if (const std::string text = diagnostics.str(); !text.empty()) std::cerr << text;
-  auto laterParts = std::exchange(outcome.laterParts, {});
-  const bool laterPartsDue = laterParts && !call->stopRequested();
-  port_.runOnMainThread([call, outcome = std::move(outcome), laterPartsDue]() mutable {
-    call->delivery->settle(std::move(outcome), laterPartsDue);
+  port_.runOnMainThread([call, outcome = std::move(outcome)]() mutable {
+    call->delivery->settle(std::move(outcome));
   });
-  if (laterPartsDue) {
-    port_.runOnMainThread([call, parts = laterParts()]() mutable {
-      call->delivery->addLaterParts(std::move(parts));
-    });
-  }
 }
 
-void BridgeHost::send(std::string envelope, bool head, std::function<void(bool)> taken) {
+void BridgeHost::send(std::string envelope, std::function<void(bool)> taken) {
   // Every envelope is a JSON text made by our encoders, so the script is a call
   // with one JSON value and nothing a file name could change; the engine reads
   // such a script with its JSON parser, and the value needs no second parse.
-  std::string script = std::string(head ? "return " : "") + kPageReceiverName + "(";
+  std::string script = std::string(kPageReceiverName) + "(";
   script.reserve(script.size() + envelope.size() + 1);
   script += envelope;
   script += ')';
   envelope = {};
-  if (!head) {
-    port_.evaluate(std::move(script), std::move(taken));
-    return;
-  }
-  // The receiver answers a head once the page has drawn it, and its frame is on
-  // its way to the window. Handing the engine the rest takes this thread tens
-  // of milliseconds, which would hold that paint back; so the rest waits for it.
-  port_.evaluateAwaited(std::move(script), [this, taken = std::move(taken)](bool wanted) {
-    port_.afterNextPaint(kHeadPaintWaitMs, [taken, wanted] { taken(wanted); });
-  });
+  port_.evaluate(std::move(script), std::move(taken));
 }
 
 }  // namespace lintrove

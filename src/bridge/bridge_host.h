@@ -44,7 +44,7 @@ class BridgeHost : private EnvelopeSink {
   void start(BridgeRequest request);
   void stop(const std::string& id);
   void run(const std::shared_ptr<RunningCall>& call, const BridgeRequest& request);
-  void send(std::string envelope, bool head, std::function<void(bool)> taken) override;
+  void send(std::string envelope, std::function<void(bool)> taken) override;
 
   const BridgeTable& table_;
   PagePort& port_;

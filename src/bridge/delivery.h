@@ -5,23 +5,17 @@
 // Envelopes (JSON objects):
 //   a piece, sent before the answer:
 //     {"id", "piece": true, "shortRecords", "value"}
-//   a part of the answer: a rejection (its text) or a resolved value, whole or
-//   as JSON arrays whose concatenation is the list:
-//     {"id", "index", "count", "outcome": "resolve"|"reject", "shortRecords",
-//      ["headOfListLength",] "value"}
-//   A head (part 0 of a long list, with headOfListLength) may leave before the
-//   parts after it are made: then its count is 0, and those parts carry it.
+//   the answer: a rejection (its text) or a resolved value:
+//     {"id", "outcome": "resolve"|"reject", "shortRecords", "value"}
 //
 // A few envelopes are in flight at a time, which keeps the page supplied
 // without flooding its message queue (it works through that without
-// painting). A head travels alone: what follows waits until the page has
-// drawn it.
+// painting).
 #include <cstddef>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "bridge/method_table.h"
 
@@ -31,9 +25,8 @@ class EnvelopeSink {
  public:
   virtual ~EnvelopeSink() = default;
   // Hands one envelope to the page's receiver. `taken` runs once the page has
-  // taken it (a head: once it has drawn it) with whether the call is still
-  // wanted.
-  virtual void send(std::string envelope, bool head, std::function<void(bool wanted)> taken) = 0;
+  // taken it, with whether the call is still wanted.
+  virtual void send(std::string envelope, std::function<void(bool wanted)> taken) = 0;
 };
 
 class Delivery : public std::enable_shared_from_this<Delivery> {
@@ -48,9 +41,7 @@ class Delivery : public std::enable_shared_from_this<Delivery> {
   Delivery(std::string id, EnvelopeSink& sink, Events events);
 
   void addPiece(std::string json, PageForm form);
-  // The answer; with `laterPartsDue`, addLaterParts follows with the rest.
-  void settle(BridgeOutcome outcome, bool laterPartsDue);
-  void addLaterParts(std::vector<std::string> parts);
+  void settle(BridgeOutcome outcome);
   // The page has stopped the call: nothing more goes to it.
   void abandon();
 
@@ -60,12 +51,10 @@ class Delivery : public std::enable_shared_from_this<Delivery> {
   struct Envelope {
     std::string opening;  // the envelope up to its value
     std::string value;
-    bool head = false;
   };
 
-  void addPart(std::size_t index, std::size_t count, std::string value);
   void sendWhatFits();
-  void taken(bool head, bool wanted);
+  void taken(bool wanted);
   void finishIfDone();
 
   const std::string id_;
@@ -73,13 +62,7 @@ class Delivery : public std::enable_shared_from_this<Delivery> {
   Events events_;
   std::deque<Envelope> queue_;
   bool settled_ = false;
-  bool laterPartsDue_ = false;
-  bool rejected_ = false;
-  bool shortRecords_ = false;
-  std::size_t headOfListLength_ = 0;
-  std::size_t partsSoFar_ = 0;
   std::size_t inFlight_ = 0;
-  bool headUndrawn_ = false;
   bool abandoned_ = false;
   bool finished_ = false;
 };

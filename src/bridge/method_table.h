@@ -39,26 +39,18 @@ enum class PageForm {
   ShortRecords,
 };
 
-// The settled state of one call: a rejection text, or the value as JSON. A
-// value is one JSON text, or for a long list several JSON arrays whose
-// concatenation is the list.
+// The settled state of one call: a rejection text, or the value as one JSON
+// text.
 struct BridgeOutcome {
   std::optional<std::string> rejection;
-  std::vector<std::string> parts;
+  std::string json;
   PageForm form = PageForm::AsIs;
-  // When not 0, the first part is the head of a list of this many records,
-  // which the page shows before the rest of the list has arrived.
-  std::size_t headOfListLength = 0;
-  // When set, makes the parts that follow those above. It runs on the call's
-  // thread once those have been handed on, so that a long list's head is on
-  // its way while the rest is still being encoded.
-  std::function<std::vector<std::string>()> laterParts{};
 
   static BridgeOutcome reject(std::string text) { return {std::move(text), {}}; }
-  static BridgeOutcome resolve(std::vector<std::string> jsonParts, PageForm form = PageForm::AsIs) {
-    return {std::nullopt, std::move(jsonParts), form};
+  static BridgeOutcome resolve(std::string json, PageForm form = PageForm::AsIs) {
+    return {std::nullopt, std::move(json), form};
   }
-  static BridgeOutcome resolveNull() { return resolve({"null"}); }
+  static BridgeOutcome resolveNull() { return resolve("null"); }
 };
 
 // One running call as its method sees it.
@@ -143,7 +135,7 @@ BridgeOutcome encodeResult(Result&& result) {
     return result ? BridgeOutcome::reject(*result) : BridgeOutcome::resolveNull();
   } else {
     static_assert(std::is_same_v<R, std::string>, "unsupported bridge result type");
-    return BridgeOutcome::resolve({nlohmann::json(result).dump()});
+    return BridgeOutcome::resolve(nlohmann::json(result).dump());
   }
 }
 

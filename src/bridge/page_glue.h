@@ -1,8 +1,8 @@
 #pragma once
 // The glue put into the page's main frame before its own scripts: all the page
 // itself knows of the native side. The protocol on top of it (call ids,
-// settling promises, heads of long lists, pieces, stops, rebuilding short
-// records) is the page's own, in frontend/src/bridge.js.
+// settling promises, pieces, stops, rebuilding short records) is the page's
+// own, in frontend/src/bridge.js.
 //
 // The glue defines `window.lintrove`, frozen:
 //   methods   the names of the methods the page may call
@@ -12,8 +12,7 @@
 //   listen(f) sets the page's receiver, once: the native side calls
 //             window[kPageReceiverName](envelope), which answers what f answers
 // Each envelope is one object (see delivery.h); the receiver answers whether
-// the call is still wanted, for a list's head through a promise that settles
-// once the page has drawn it.
+// the call is still wanted.
 #include <string>
 #include <vector>
 

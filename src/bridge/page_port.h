@@ -19,17 +19,10 @@ class PagePort {
   // from any thread, never waits.
   virtual void runOnMainThread(std::function<void()> task) = 0;
 
-  // The rest are called on the main thread and call back there.
-
-  // Runs `script` in the page's own world of its main frame; `done` learns
-  // whether its value was `true` (false too when it failed).
+  // Called on the main thread; calls back there. Runs `script` in the page's
+  // own world of its main frame; `done` learns whether its value was `true`
+  // (false too when it failed).
   virtual void evaluate(std::string script, std::function<void(bool)> done) = 0;
-  // Runs `body` as the body of an async function in that world and waits for
-  // the promise it returns; `done` learns whether that settled with `true`.
-  virtual void evaluateAwaited(std::string body, std::function<void(bool)> done) = 0;
-  // Runs `then` once the window has next painted, or after `atMostMs` should it
-  // paint no sooner; at once while the window is not on screen.
-  virtual void afterNextPaint(unsigned atMostMs, std::function<void()> then) = 0;
 };
 
 }  // namespace lintrove

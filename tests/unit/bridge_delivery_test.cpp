@@ -19,12 +19,11 @@ class DeliveryTest : public ::testing::Test, public EnvelopeSink {
  protected:
   struct Sent {
     json envelope;
-    bool head;
     std::function<void(bool)> taken;
   };
 
-  void send(std::string envelope, bool head, std::function<void(bool)> taken) override {
-    sent.push_back({json::parse(envelope), head, std::move(taken)});
+  void send(std::string envelope, std::function<void(bool)> taken) override {
+    sent.push_back({json::parse(envelope), std::move(taken)});
   }
 
   std::shared_ptr<Delivery> makeDelivery() {
@@ -35,42 +34,29 @@ class DeliveryTest : public ::testing::Test, public EnvelopeSink {
   // Takes the oldest envelope not yet taken.
   void take(bool wanted = true) { sent.at(takenCount++).taken(wanted); }
 
-  static BridgeOutcome longList(std::vector<std::string> parts, std::size_t length) {
-    BridgeOutcome outcome = BridgeOutcome::resolve(std::move(parts), PageForm::ShortRecords);
-    outcome.headOfListLength = length;
-    return outcome;
-  }
-
   std::vector<Sent> sent;
   std::size_t takenCount = 0;
   int abandoned = 0;
   int finished = 0;
 };
 
-TEST_F(DeliveryTest, ShortAnswersGoWholeInOneEnvelope) {
+TEST_F(DeliveryTest, AnAnswerGoesWholeInOneEnvelope) {
   struct Case {
     BridgeOutcome outcome;
     json envelope;
   };
   Case cases[] = {
-      {BridgeOutcome::resolve({R"({"a":1})"}),
+      {BridgeOutcome::resolve(R"({"a":1})"),
+       {{"id", "id"}, {"outcome", "resolve"}, {"shortRecords", false}, {"value", {{"a", 1}}}}},
+      {BridgeOutcome::resolve(R"({"count":1,"records":[["/a",""]]})", PageForm::ShortRecords),
        {{"id", "id"},
-        {"index", 0},
-        {"count", 1},
         {"outcome", "resolve"},
-        {"shortRecords", false},
-        {"value", {{"a", 1}}}}},
-      {BridgeOutcome::resolve({}),
-       {{"id", "id"},
-        {"index", 0},
-        {"count", 1},
-        {"outcome", "resolve"},
-        {"shortRecords", false},
-        {"value", nullptr}}},
+        {"shortRecords", true},
+        {"value", json::parse(R"({"count":1,"records":[["/a",""]]})")}}},
+      {BridgeOutcome::resolve(""),
+       {{"id", "id"}, {"outcome", "resolve"}, {"shortRecords", false}, {"value", nullptr}}},
       {BridgeOutcome::reject("disk \xff full"),
        {{"id", "id"},
-        {"index", 0},
-        {"count", 1},
         {"outcome", "reject"},
         {"shortRecords", false},
         {"value", "disk \xEF\xBF\xBD full"}}},
@@ -80,19 +66,20 @@ TEST_F(DeliveryTest, ShortAnswersGoWholeInOneEnvelope) {
     takenCount = 0;
     finished = 0;
     auto delivery = makeDelivery();
-    delivery->settle(std::move(c.outcome), false);
+    delivery->settle(std::move(c.outcome));
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].envelope, c.envelope);
-    EXPECT_FALSE(sent[0].head);
     EXPECT_EQ(finished, 0);
     take(false);  // the call is answered: the page wants no more of it
     EXPECT_EQ(finished, 1);
   }
 }
 
-TEST_F(DeliveryTest, AFewPartsAreInFlightAtATime) {
+TEST_F(DeliveryTest, AFewEnvelopesAreInFlightAtATime) {
   auto delivery = makeDelivery();
-  delivery->settle(BridgeOutcome::resolve({"[1]", "[2]", "[3]", "[4]"}), false);
+  for (int piece = 1; piece <= 3; ++piece)
+    delivery->addPiece(std::to_string(piece), PageForm::AsIs);
+  delivery->settle(BridgeOutcome::resolve("4"));
   ASSERT_EQ(sent.size(), Delivery::kInFlight);
   take();
   ASSERT_EQ(sent.size(), 3u);
@@ -100,47 +87,11 @@ TEST_F(DeliveryTest, AFewPartsAreInFlightAtATime) {
   take();
   take();
   ASSERT_EQ(sent.size(), 4u);
-  for (std::size_t index = 0; index < sent.size(); ++index) {
-    EXPECT_EQ(sent[index].envelope["index"], index);
-    EXPECT_EQ(sent[index].envelope["count"], 4);
-    EXPECT_EQ(sent[index].envelope["value"], json::array({index + 1}));
-  }
+  for (std::size_t index = 0; index < sent.size(); ++index)
+    EXPECT_EQ(sent[index].envelope["value"], index + 1);
+  EXPECT_EQ(sent[3].envelope["outcome"], "resolve");
   EXPECT_EQ(finished, 1);
   EXPECT_EQ(abandoned, 0);
-}
-
-TEST_F(DeliveryTest, AHeadLeavesAloneBeforeTheRestIsMadeAndTheRestWaitsUntilItIsDrawn) {
-  auto delivery = makeDelivery();
-  delivery->settle(longList({R"([["/a",""]])"}, 3), true);
-  ASSERT_EQ(sent.size(), 1u);
-  EXPECT_TRUE(sent[0].head);
-  EXPECT_EQ(sent[0].envelope["headOfListLength"], 3);
-  EXPECT_EQ(sent[0].envelope["count"], 0);  // not known yet
-  EXPECT_EQ(sent[0].envelope["shortRecords"], true);
-
-  delivery->addLaterParts({R"([["/b",""]])", R"([["/c",""]])"});
-  EXPECT_EQ(sent.size(), 1u);  // the head is not drawn yet
-  take();
-  ASSERT_EQ(sent.size(), 3u);
-  for (std::size_t index = 1; index < 3; ++index) {
-    EXPECT_FALSE(sent[index].head);
-    EXPECT_EQ(sent[index].envelope["index"], index);
-    EXPECT_EQ(sent[index].envelope["count"], 3);
-    EXPECT_FALSE(sent[index].envelope.contains("headOfListLength"));
-  }
-  take();
-  take(false);
-  EXPECT_EQ(finished, 1);
-}
-
-TEST_F(DeliveryTest, AHeadWithNothingAfterItIsStillCompleted) {
-  auto delivery = makeDelivery();
-  delivery->settle(longList({"[1]"}, 1), true);
-  take();
-  delivery->addLaterParts({});
-  ASSERT_EQ(sent.size(), 2u);
-  EXPECT_EQ(sent[1].envelope["count"], 2);
-  EXPECT_EQ(sent[1].envelope["value"], json::array());
 }
 
 TEST_F(DeliveryTest, PiecesGoInOrderBeforeTheAnswer) {
@@ -148,7 +99,7 @@ TEST_F(DeliveryTest, PiecesGoInOrderBeforeTheAnswer) {
   delivery->addPiece(R"(["n"])", PageForm::ShortRecords);
   delivery->addPiece("2", PageForm::AsIs);
   delivery->addPiece("3", PageForm::AsIs);
-  delivery->settle(BridgeOutcome::resolve({"[]"}), false);
+  delivery->settle(BridgeOutcome::resolve("[]"));
   delivery->addPiece("too late", PageForm::AsIs);
   for (int step = 0; step < 4; ++step) take(step < 3);
   ASSERT_EQ(sent.size(), 4u);
@@ -169,14 +120,16 @@ TEST_F(DeliveryTest, APageThatNoLongerWantsTheCallGetsNothingMore) {
   EXPECT_TRUE(delivery->isAbandoned());
   delivery->addPiece("2", PageForm::AsIs);
   EXPECT_EQ(finished, 0);  // the call still runs: its id stays taken
-  delivery->settle(BridgeOutcome::resolve({"[1]", "[2]", "[3]"}), false);
+  delivery->settle(BridgeOutcome::resolve("[1]"));
   EXPECT_EQ(sent.size(), 1u);
   EXPECT_EQ(finished, 1);
 }
 
 TEST_F(DeliveryTest, AStoppedCallEndsOnceWhatIsInFlightIsTaken) {
   auto delivery = makeDelivery();
-  delivery->settle(BridgeOutcome::resolve({"[1]", "[2]", "[3]"}), false);
+  delivery->addPiece("1", PageForm::AsIs);
+  delivery->addPiece("2", PageForm::AsIs);
+  delivery->settle(BridgeOutcome::resolve("[3]"));
   delivery->abandon();
   delivery->abandon();
   EXPECT_EQ(abandoned, 1);

@@ -19,7 +19,6 @@ class FakePagePort final : public PagePort {
  public:
   struct Script {
     std::string text;
-    bool awaited;
     std::function<void(bool)> done;
 
     // The envelope handed to the page's receiver.
@@ -35,14 +34,7 @@ class FakePagePort final : public PagePort {
     wake_.notify_all();
   }
   void evaluate(std::string script, std::function<void(bool)> done) override {
-    scripts.push_back({std::move(script), false, std::move(done)});
-  }
-  void evaluateAwaited(std::string body, std::function<void(bool)> done) override {
-    scripts.push_back({std::move(body), true, std::move(done)});
-  }
-  void afterNextPaint(unsigned, std::function<void()> then) override {
-    ++paintWaits;
-    then();
+    scripts.push_back({std::move(script), std::move(done)});
   }
 
   // Runs main-thread tasks until `done` holds; false after `limit` without.
@@ -61,7 +53,6 @@ class FakePagePort final : public PagePort {
   }
 
   std::vector<Script> scripts;
-  int paintWaits = 0;
 
  private:
   std::mutex mutex_;

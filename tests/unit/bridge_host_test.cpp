@@ -35,12 +35,6 @@ class BridgeHostTest : public ::testing::Test {
  protected:
   BridgeHostTest() {
     table.add("Echo", "App.Echo", std::function{[](const std::string& text) { return text; }});
-    table.add("Long", "App.Long", std::function{[] {
-                BridgeOutcome outcome = BridgeOutcome::resolve({"[1]"});
-                outcome.headOfListLength = 3;
-                outcome.laterParts = [] { return std::vector<std::string>{"[2,3]"}; };
-                return outcome;
-              }});
     table.add("Steps", "App.Steps", std::function{[this](BridgeCall& call) {
                 call.sendPiece("\"first\"");
                 call.sendPiece("\"second\"");
@@ -65,7 +59,7 @@ class BridgeHostTest : public ::testing::Test {
 
 TEST_F(BridgeHostTest, TheGlueOffersEveryMethodOfTheTable) {
   const std::string glue = host.documentStartScript();
-  EXPECT_NE(glue.find(R"(["Echo","Long","Steps"])"), std::string::npos);
+  EXPECT_NE(glue.find(R"(["Echo","Steps"])"), std::string::npos);
   EXPECT_NE(glue.find("__lintroveBridgeReceive"), std::string::npos);
 }
 
@@ -74,7 +68,6 @@ TEST_F(BridgeHostTest, ACallIsAnsweredThroughThePagesReceiver) {
   ASSERT_TRUE(runUntilScripts(1));
   const auto& script = port.scripts[0];
   EXPECT_EQ(script.text.rfind("__lintroveBridgeReceive({", 0), 0u);
-  EXPECT_FALSE(script.awaited);
   EXPECT_EQ(script.envelope()["id"], idNumber(1));
   EXPECT_EQ(script.envelope()["value"], "hi");
 }
@@ -88,20 +81,6 @@ TEST_F(BridgeHostTest, CallersOtherThanThePagesMainFrameAndMalformedMessagesAreD
   port.runUntil([] { return false; }, 100ms);
   ASSERT_EQ(port.scripts.size(), 1u);
   EXPECT_EQ(port.scripts[0].envelope()["value"], "c");
-}
-
-TEST_F(BridgeHostTest, AHeadIsAwaitedAndTheRestFollowsTheNextPaint) {
-  host.receive(callMessage(idNumber(1), "Long"), kPage);
-  ASSERT_TRUE(runUntilScripts(1));
-  EXPECT_TRUE(port.scripts[0].awaited);
-  EXPECT_EQ(port.scripts[0].text.rfind("return __lintroveBridgeReceive(", 0), 0u);
-  port.runUntil([] { return false; }, 100ms);
-  EXPECT_EQ(port.scripts.size(), 1u);
-  port.scripts[0].done(true);
-  EXPECT_EQ(port.paintWaits, 1);
-  ASSERT_TRUE(runUntilScripts(2));
-  EXPECT_EQ(port.scripts[1].envelope()["value"], json::array({2, 3}));
-  EXPECT_EQ(port.scripts[1].envelope()["count"], 2);
 }
 
 TEST_F(BridgeHostTest, PiecesComeFirstAndAStopReachesTheMethodAndDropsItsAnswer) {

@@ -25,8 +25,8 @@ class BridgeMethodTableTest : public ::testing::Test {
               }});
     table.add("Throws", "App.Throws",
               std::function{[]() -> std::string { throw std::runtime_error("boom"); }});
-    table.add("Parts", "App.Parts", std::function{[] {
-                return BridgeOutcome::resolve({"[1,2]", "[3]"});
+    table.add("Ready", "App.Ready", std::function{[] {
+                return BridgeOutcome::resolve("[1,2]", PageForm::ShortRecords);
               }});
   }
 
@@ -43,20 +43,20 @@ TEST_F(BridgeMethodTableTest, EncodesEachKindOfResult) {
   struct Case {
     const char* method;
     const char* arguments;
-    std::vector<std::string> parts;
+    std::string json;
   };
   const Case cases[] = {
-      {"Nothing", "[]", {"null"}},
-      {"Text", "[]", {R"("\"quoted\" é")"}},
-      {"Echo", R"(["a","b"])", {R"("a|b")"}},
-      {"Echo", R"(["a",null])", {R"("a|")"}},  // null is the empty text
-      {"MaybeError", R"(["ok"])", {"null"}},
-      {"Parts", "[]", {"[1,2]", "[3]"}},
+      {"Nothing", "[]", "null"},
+      {"Text", "[]", R"("\"quoted\" é")"},
+      {"Echo", R"(["a","b"])", R"("a|b")"},
+      {"Echo", R"(["a",null])", R"("a|")"},  // null is the empty text
+      {"MaybeError", R"(["ok"])", "null"},
+      {"Ready", "[]", "[1,2]"},
   };
   for (const Case& c : cases) {
     const BridgeOutcome outcome = call(c.method, c.arguments);
     EXPECT_FALSE(outcome.rejection) << c.method << " " << c.arguments;
-    EXPECT_EQ(outcome.parts, c.parts) << c.method << " " << c.arguments;
+    EXPECT_EQ(outcome.json, c.json) << c.method << " " << c.arguments;
   }
   EXPECT_EQ(nothingCalls, 1);
   EXPECT_EQ(diagnostics.str(), "");
@@ -97,7 +97,7 @@ TEST_F(BridgeMethodTableTest, ArgumentErrorsRejectWithTheContractTexts) {
     diagnostics.str("");
     const BridgeOutcome outcome = call(c.method, c.arguments);
     EXPECT_EQ(outcome.rejection, c.rejection) << c.arguments;
-    EXPECT_TRUE(outcome.parts.empty());
+    EXPECT_TRUE(outcome.json.empty());
     // Argument errors also go to the shell's diagnostics.
     EXPECT_EQ(diagnostics.str(), c.rejection + "\n");
   }
@@ -113,7 +113,7 @@ TEST_F(BridgeMethodTableTest, ThrowingMethodIsReportedAndRejectedWithoutEscaping
   EXPECT_EQ(outcome.rejection, "internal error in method 'App.Throws'");
   EXPECT_EQ(diagnostics.str(), "method 'App.Throws' failed: boom\n");
   // The table stays usable for other calls.
-  EXPECT_EQ(call("Echo", R"(["a","b"])").parts, std::vector<std::string>{R"("a|b")"});
+  EXPECT_EQ(call("Echo", R"(["a","b"])").json, R"("a|b")");
 }
 
 TEST_F(BridgeMethodTableTest, UnknownMethodIsRejected) {
@@ -140,7 +140,7 @@ TEST_F(BridgeMethodTableTest, LoneSurrogatesInTextsBecomeReplacementCharacters) 
   for (const Case& c : cases) {
     const BridgeOutcome outcome = call("Echo", c.arguments);
     ASSERT_FALSE(outcome.rejection) << c.arguments << ": " << *outcome.rejection;
-    EXPECT_EQ(nlohmann::json::parse(outcome.parts.at(0)), c.text + "|b") << c.arguments;
+    EXPECT_EQ(nlohmann::json::parse(outcome.json), c.text + "|b") << c.arguments;
   }
 }
 
@@ -169,11 +169,10 @@ TEST(BridgeMethodTable, AMethodMaySeeItsCall) {
   EXPECT_EQ(table.methods().at("Steps").parameterCount, 1u);
   std::ostringstream diagnostics;
   const BridgeOutcome outcome = table.call("Steps", R"(["one"])", diagnostics, running);
-  EXPECT_EQ(outcome.parts, std::vector<std::string>{R"("stopped")"});
+  EXPECT_EQ(outcome.json, R"("stopped")");
   EXPECT_EQ(running.pieces, std::vector<std::string>{R"("one")"});
   // Without a call of its own, a method sees one nobody stops.
-  EXPECT_EQ(table.call("Steps", R"(["one"])", diagnostics).parts,
-            std::vector<std::string>{R"("ran")"});
+  EXPECT_EQ(table.call("Steps", R"(["one"])", diagnostics).json, R"("ran")");
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "bridge/page_glue.h"
-#include "platform/linux/gtk_next_paint.h"
 
 namespace lintrove {
 
@@ -46,13 +45,12 @@ bool isTrue(JSCValue* value) {
   return yes;
 }
 
-// Completes either kind of script run: both settle with a value, and only
-// `true` counts as done.
-template <JSCValue* (*finish)(WebKitWebView*, GAsyncResult*, GError**)>
+// Completes a script run: only the value `true` counts as done.
 void onScriptFinished(GObject* view, GAsyncResult* result, gpointer done) {
   const std::unique_ptr<Done> owned(static_cast<Done*>(done));
   GError* error = nullptr;
-  JSCValue* value = finish(WEBKIT_WEB_VIEW(view), result, &error);
+  JSCValue* value =
+      webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
   g_clear_error(&error);
   (*owned)(isTrue(value));
 }
@@ -146,20 +144,8 @@ void WebKitBridgeTransport::runOnMainThread(std::function<void()> task) {
 
 void WebKitBridgeTransport::evaluate(std::string script, std::function<void(bool)> done) {
   webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()),
-                                      nullptr, nullptr, nullptr,
-                                      &onScriptFinished<webkit_web_view_evaluate_javascript_finish>,
+                                      nullptr, nullptr, nullptr, &onScriptFinished,
                                       new Done(whileAttached(std::move(done))));
-}
-
-void WebKitBridgeTransport::evaluateAwaited(std::string body, std::function<void(bool)> done) {
-  webkit_web_view_call_async_javascript_function(
-      view_, body.c_str(), static_cast<gssize>(body.size()), nullptr, nullptr, nullptr, nullptr,
-      &onScriptFinished<webkit_web_view_call_async_javascript_function_finish>,
-      new Done(whileAttached(std::move(done))));
-}
-
-void WebKitBridgeTransport::afterNextPaint(unsigned atMostMs, std::function<void()> then) {
-  lintrove::afterNextPaint(GTK_WIDGET(view_), atMostMs, whileAttached(std::move(then)));
 }
 
 }  // namespace lintrove

@@ -1,8 +1,8 @@
 #pragma once
 // The WebKitGTK primitives under the bridge (see bridge/page_port.h): the glue
 // injected at document start, a script message handler in an isolated world
-// that forwards the page's messages from its main frame, scripts evaluated in
-// the page, and waiting for the window's next paint.
+// that forwards the page's messages from its main frame, and scripts evaluated
+// in the page.
 #include <webkit2/webkit2.h>
 
 #include <functional>
@@ -29,8 +29,6 @@ class WebKitBridgeTransport final : public PagePort {
 
   void runOnMainThread(std::function<void()> task) override;
   void evaluate(std::string script, std::function<void(bool)> done) override;
-  void evaluateAwaited(std::string body, std::function<void(bool)> done) override;
-  void afterNextPaint(unsigned atMostMs, std::function<void()> then) override;
 
  private:
   static void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
