@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/content_keeper.h"
 #include "core/chord_rule.h"
 #include "core/name_index.h"
 #include "core/search.h"
@@ -105,6 +106,9 @@ class App {
   std::shared_ptr<const UseTimes> uses_;
   std::uint64_t usesHistoryVersion_ = 0;
   std::optional<std::int64_t> usesRecentListStamp_;
+  // Kept fresh by the name index's notices, so set with it; declared after it,
+  // so it is gone before the name index it listens to.
+  std::unique_ptr<ContentKeeper> contentKeeper_;
   // Written once by startup before the hotkey task starts, read afterwards.
   std::atomic<WindowContext*> ctx_{nullptr};
 

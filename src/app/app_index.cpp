@@ -3,10 +3,12 @@
 #include "app/app.h"
 #include "core/log.h"
 #include "core/log_lines.h"
+#include "platform/background_priority.h"
 #include "platform/child_process.h"
 #include "platform/folder_watch.h"
 #include "platform/freed_memory.h"
 #include "platform/home.h"
+#include "platform/user_files.h"
 
 namespace lintrove {
 
@@ -34,8 +36,14 @@ void App::startNameIndex() {
   options.environment = searchToolEnvironment();
   options.returnFreedMemory = returnFreedMemory;
   nameIndex_ = std::make_unique<NameIndex>(std::move(watcher), std::move(options));
+  ContentKeeperOptions contentOptions;
+  contentOptions.folder = cacheFolder();
+  contentOptions.runInBackground = runThisThreadInBackground;
+  contentKeeper_ = std::make_unique<ContentKeeper>(*nameIndex_, std::move(contentOptions));
   // The folder the user chose last time is the one the page searches.
-  nameIndex_->follow(foldersOf(LoadConfig()));
+  const std::vector<std::string> folders = foldersOf(LoadConfig());
+  nameIndex_->follow(folders);
+  contentKeeper_->follow(folders);
 }
 
 void App::windowHidden() {

@@ -2,6 +2,7 @@
 #include <ctime>
 
 #include "app/app.h"
+#include "core/content_search.h"
 #include "core/folder_scan.h"
 #include "platform/child_process.h"
 #include "platform/recent_files.h"
@@ -26,6 +27,15 @@ SearchContext App::searchContext(std::optional<std::chrono::milliseconds> patien
     context.indexedNames = [this, patience](const std::vector<std::string>& folders, NameHits& hits,
                                             std::stop_token stop) {
       return nameIndex_->rankNames(folders, hits, patience, stop);
+    };
+  }
+  if (contentKeeper_) {
+    context.indexedContent = [this, log = context.log](const std::vector<std::string>& folders,
+                                                       const TrigramQuery& required,
+                                                       const ContentPassArguments& argumentsFor,
+                                                       std::stop_token stop) {
+      return indexedContentPass(*contentKeeper_, folders, required, searchTool_, argumentsFor,
+                                runChild, log, kIndexPatience, std::move(stop));
     };
   }
   return context;

@@ -65,6 +65,7 @@ std::string App::SelectFolder() {
 std::optional<std::string> App::SaveConfig(const std::string& folder) {
   // The page searches this folder from now on, saved or not.
   if (nameIndex_) nameIndex_->follow(foldersOf(folder));
+  if (contentKeeper_) contentKeeper_->follow(foldersOf(folder));
   return saveFolderSetting(folderSettingPath(), folder);
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 #include <numeric>
 #include <unordered_map>
@@ -101,6 +102,27 @@ class FoldTable {
   std::array<std::unique_ptr<char32_t[]>, kPages> pages_;
 };
 
+// The character as UTF-8 at `to`; returns the end. (The Kelvin sign folds to
+// an ASCII k.)
+char* writeUtf8(char* to, char32_t c) {
+  if (c < 0x80) {
+    *to++ = static_cast<char>(c);
+    return to;
+  }
+  if (c < 0x800) {
+    *to++ = static_cast<char>(0xC0 | (c >> 6));
+  } else if (c < 0x10000) {
+    *to++ = static_cast<char>(0xE0 | (c >> 12));
+    *to++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+  } else {
+    *to++ = static_cast<char>(0xF0 | (c >> 18));
+    *to++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    *to++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+  }
+  *to++ = static_cast<char>(0x80 | (c & 0x3F));
+  return to;
+}
+
 const FoldTable& foldTable() {
   static const FoldTable table;
   return table;
@@ -112,23 +134,37 @@ char32_t foldedCodePoint(char32_t codePoint) { return foldTable().fold(codePoint
 
 void appendFolded(std::string_view text, std::string& out) {
   const FoldTable& table = foldTable();
+  // Folding keeps ASCII to one byte and makes no other character more than
+  // half as long again (Ⱥ, two bytes, folds to ⱥ, three), so the room is
+  // known up front and written through a pointer.
+  const std::size_t had = out.size();
+  out.resize(had + text.size() * 2 + 4);
+  char* to = out.data() + had;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   std::size_t at = 0;
   while (at < text.size()) {
-    const unsigned char byte = static_cast<unsigned char>(text[at]);
+    const unsigned char byte = bytes[at];
     if (byte < 0x80) {
       // The ASCII letters' classes are named by their lower-case letter.
-      out += static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte);
+      *to++ = static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte);
       ++at;
       continue;
     }
     const DecodedRune rune = decodeUtf8(text, at);
     if (rune.valid) {
-      appendUtf8(out, table.fold(rune.codePoint));
+      const char32_t folded = table.fold(rune.codePoint);
+      if (folded == rune.codePoint) {
+        std::memcpy(to, bytes + at, rune.length);
+        to += rune.length;
+      } else {
+        to = writeUtf8(to, folded);
+      }
     } else {
-      out += static_cast<char>(byte);
+      *to++ = static_cast<char>(byte);
     }
     at += rune.length;
   }
+  out.resize(static_cast<std::size_t>(to - out.data()));
 }
 
 }  // namespace lintrove

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "core/case_fold.h"
 #include "core/log_format.h"
@@ -16,8 +17,13 @@
 namespace lintrove {
 namespace {
 
-// Pairs of trigram and file id per batch: 32 MiB, about 40 MiB of text.
+// Pairs of trigram and file id per batch: 32 MiB (and as much again to sort
+// them), about 40 MiB of text.
 constexpr std::size_t kBatchPairs = std::size_t{4} << 20;
+// Files read side by side, one stretch per worker, between two looks at the
+// batch; and the workers, one per core up to this many.
+constexpr std::size_t kFilesPerRound = 256;
+constexpr std::size_t kMostWorkers = 2;
 // Text folded at a time: a stretch that stays in the cache.
 constexpr std::size_t kFoldStretch = 64 * 1024;
 // A change this close to a file's reading may share a clock tick with it.
@@ -44,6 +50,22 @@ IndexedKind kindOf(const SearchedText& searched) {
 }
 
 using Pair = std::uint64_t;  // trigram << 32 | file id
+
+// Sorts pairs by trigram, keeping the order of the ids of each trigram: two
+// passes of a counting sort on twelve bits of the trigram at a time. A batch
+// holds millions of pairs; a comparison sort of them took most of a build.
+void sortByTrigram(std::vector<Pair>& pairs, std::vector<Pair>& scratch) {
+  constexpr int kDigitBits = 12;
+  constexpr std::size_t kDigits = std::size_t{1} << kDigitBits;
+  scratch.resize(pairs.size());
+  for (int shift = 32; shift < 56; shift += kDigitBits) {
+    std::vector<std::size_t> start(kDigits + 1, 0);
+    for (const Pair pair : pairs) ++start[((pair >> shift) & (kDigits - 1)) + 1];
+    for (std::size_t digit = 1; digit <= kDigits; ++digit) start[digit] += start[digit - 1];
+    for (const Pair pair : pairs) scratch[start[(pair >> shift) & (kDigits - 1)]++] = pair;
+    pairs.swap(scratch);
+  }
+}
 
 // Sorted pairs as lists, one trigram at a time.
 class PairSource : public PostingSource {
@@ -153,10 +175,10 @@ std::string folderOf(const std::string& path) {
   return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
-}  // namespace
-
-IndexedText indexFile(const std::string& path, std::size_t largestFile,
-                      TrigramCollector& collector) {
+// What indexFile gives, its trigrams in no order: the build sorts them all
+// by trigram at once.
+IndexedText readAndCollect(const std::string& path, std::size_t largestFile,
+                           TrigramCollector& collector) {
   const std::int64_t readAt = nowNs();
   SearchedText searched = readSearchedText(path, largestFile);
   IndexedText indexed;
@@ -190,39 +212,70 @@ IndexedText indexFile(const std::string& path, std::size_t largestFile,
   return indexed;
 }
 
+}  // namespace
+
+IndexedText indexFile(const std::string& path, std::size_t largestFile,
+                      TrigramCollector& collector) {
+  IndexedText indexed = readAndCollect(path, largestFile, collector);
+  std::sort(indexed.trigrams.begin(), indexed.trigrams.end());
+  return indexed;
+}
+
 ContentBuildResult buildContentIndex(const ContentBuild& build, std::stop_token stop) {
   ContentBuildResult result;
   FileTable files;
-  TrigramCollector collector;
   std::vector<Pair> batch;
+  std::vector<Pair> scratchPairs;
   std::vector<std::unique_ptr<PostingSource>> sources;
   const std::string scratch = folderOf(build.indexPath);
-  bool budgetSaid = false;
+  const std::size_t workers =
+      std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMostWorkers);
+  std::vector<TrigramCollector> collectors(workers);
 
-  for (std::size_t i = 0; i < build.paths.size(); ++i) {
+  for (std::size_t first = 0; first < build.paths.size();) {
     if (stop.stop_requested()) {
       result.stopped = true;
       return result;
     }
-    const std::string& path = build.paths[i];
     if (result.textBytes >= build.limits.textBudget) {
-      if (!budgetSaid && build.log) {
-        build.log("content index bound: " + std::to_string(build.limits.textBudget >> 20) +
-                  " MiB of text indexed; the other " + std::to_string(build.paths.size() - i) +
-                  " files are searched by every query");
+      result.pastBudget = build.paths.size() - first;
+      result.unindexedFiles += result.pastBudget;
+      for (; first < build.paths.size(); ++first) {
+        files.add(build.paths[first], IndexedKind::Unindexed, FileStamp{});
       }
-      budgetSaid = true;
-      files.add(path, IndexedKind::Unindexed, FileStamp{});
-      ++result.unindexedFiles;
-      continue;
+      break;
     }
-    const IndexedText indexed = indexFile(path, build.limits.largestFile, collector);
-    files.add(path, indexed.kind, indexed.stamp);
-    result.textBytes += indexed.textBytes;
-    if (indexed.kind == IndexedKind::Unindexed) ++result.unindexedFiles;
-    for (const Trigram t : indexed.trigrams) batch.push_back(Pair{t} << 32 | i);
+    // A round of files, each worker taking a stretch of them in order, so
+    // that the pairs come out with their ids ascending.
+    const std::size_t end = std::min(build.paths.size(), first + kFilesPerRound);
+    std::vector<std::vector<IndexedText>> read(workers);
+    std::vector<std::jthread> helpers;
+    const auto work = [&](std::size_t worker) {
+      const std::size_t stretch = (end - first + workers - 1) / workers;
+      for (std::size_t i = first + worker * stretch;
+           i < std::min(end, first + (worker + 1) * stretch); ++i) {
+        read[worker].push_back(
+            readAndCollect(build.paths[i], build.limits.largestFile, collectors[worker]));
+      }
+    };
+    for (std::size_t worker = 1; worker < workers; ++worker) {
+      helpers.emplace_back([&, worker] { work(worker); });
+    }
+    work(0);
+    helpers.clear();
+    FileId id = static_cast<FileId>(first);
+    for (const std::vector<IndexedText>& stretch : read) {
+      for (const IndexedText& indexed : stretch) {
+        files.add(build.paths[id], indexed.kind, indexed.stamp);
+        result.textBytes += indexed.textBytes;
+        if (indexed.kind == IndexedKind::Unindexed) ++result.unindexedFiles;
+        for (const Trigram t : indexed.trigrams) batch.push_back(Pair{t} << 32 | id);
+        ++id;
+      }
+    }
+    first = end;
     if (batch.size() >= kBatchPairs) {
-      std::sort(batch.begin(), batch.end());
+      sortByTrigram(batch, scratchPairs);
       const int fd = spill(batch, scratch);
       if (fd < 0) {
         result.failure = "cannot write a batch in " + quote(scratch) + ": " + std::strerror(errno);
@@ -232,9 +285,10 @@ ContentBuildResult buildContentIndex(const ContentBuild& build, std::stop_token 
       batch.clear();
     }
   }
-  std::sort(batch.begin(), batch.end());
+  sortByTrigram(batch, scratchPairs);
   sources.push_back(std::make_unique<PairSource>(std::move(batch)));
-  result.failure = writeContentIndex(build.indexPath, {build.roots}, files, sources);
+  result.failure = writeContentIndex(build.indexPath, {build.roots}, files, sources, stop);
+  result.stopped = stop.stop_requested();
   return result;
 }
 

@@ -6,12 +6,10 @@
 // memory stays bounded whatever the amount of text.
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "core/content_index_file.h"
@@ -45,21 +43,22 @@ struct ContentBuild {
   std::vector<std::string> paths;  // ascending, distinct
   std::string indexPath;           // where the index is written
   ContentLimits limits;
-  std::function<void(std::string_view)> log;
 };
 
 struct ContentBuildResult {
   std::optional<std::string> failure;  // why nothing was written
   bool stopped = false;
   std::size_t unindexedFiles = 0;
+  // Of those, the files left unread once the text budget was spent.
+  std::size_t pastBudget = 0;
   std::uint64_t textBytes = 0;
 };
 
 // Reads every file and writes the index; ends early, writing nothing, once
-// `stop` is requested.
+// `stop` is requested. Its helper threads take the calling thread's priority.
 ContentBuildResult buildContentIndex(const ContentBuild& build, std::stop_token stop);
 
-// A source of the lists of trigram sets given per file.
+// A source of the lists of trigram sets given per file (each in any order).
 std::unique_ptr<PostingSource> postingsOfFiles(
     std::vector<std::pair<FileId, const std::vector<Trigram>*>> files);
 

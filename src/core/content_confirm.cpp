@@ -124,12 +124,16 @@ ChildRun runOnCandidates(const ContentCandidates& candidates, const std::string&
   // The tool leaves out the path when it searches a single file, and may map
   // a few files into memory, where it tells binary files by other rules; the
   // pass over folders always prints the path and reads through a buffer.
+  // The pass's own arguments keep their order; these flags go last among the
+  // options, right before the "--" that the paths follow.
   const auto withPaths = [&](const std::vector<std::string>& paths,
                              std::vector<std::string> flags) {
+    std::vector<std::string> arguments = argumentsFor(paths);
     flags.push_back("--with-filename");
     flags.push_back("--no-mmap");
-    for (std::string& argument : argumentsFor(paths)) flags.push_back(std::move(argument));
-    return flags;
+    const auto optionsEnd = arguments.end() - static_cast<std::ptrdiff_t>(paths.size() + 1);
+    arguments.insert(optionsEnd, flags.begin(), flags.end());
+    return arguments;
   };
   for (const std::vector<std::string>& chunk : chunked(candidates.named)) {
     ChildRun run = runChild(tool, withPaths(chunk, {}), stop);

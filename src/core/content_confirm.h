@@ -17,7 +17,8 @@
 
 namespace lintrove {
 
-// The content pass's arguments for searching `paths` (folders or files).
+// The content pass's arguments for searching `paths` (folders or files): its
+// options, then "--" and the paths.
 using ContentPassArguments =
     std::function<std::vector<std::string>(const std::vector<std::string>& paths)>;
 

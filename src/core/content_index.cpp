@@ -226,18 +226,22 @@ std::vector<ContentIndex::Change> ContentIndex::changes() const {
   return changes;
 }
 
-std::optional<FileStamp> ContentIndex::knownStamp(const std::string& path) const {
+std::vector<std::optional<FileStamp>> ContentIndex::knownStamps(
+    const std::vector<std::string>& paths) const {
   std::lock_guard lock(mutex_);
-  std::optional<FileStamp> stamp;
-  if (const auto found = delta_.find(path); found != delta_.end()) {
-    stamp = found->second.stamp;
-  } else if (base_) {
-    const std::optional<FileId> id = base_->find(path);
-    if (id && !superseded_[*id]) stamp = base_->stampOf(*id);
+  std::vector<std::optional<FileStamp>> stamps(paths.size());
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    std::optional<FileStamp>& stamp = stamps[i];
+    if (const auto found = delta_.find(paths[i]); found != delta_.end()) {
+      stamp = found->second.stamp;
+    } else if (base_) {
+      const std::optional<FileId> id = base_->find(paths[i]);
+      if (id && !superseded_[*id]) stamp = base_->stampOf(*id);
+    }
+    // A stamp left empty stands for "read again".
+    if (stamp && *stamp == FileStamp{}) stamp.reset();
   }
-  // A stamp left empty stands for "read again".
-  if (stamp && *stamp == FileStamp{}) stamp.reset();
-  return stamp;
+  return stamps;
 }
 
 void ContentIndex::takeIn(Reading reading) {
@@ -281,9 +285,9 @@ ContentIndex::Delta ContentIndex::delta() const {
   return {delta_, superseded_};
 }
 
-std::size_t ContentIndex::deltaTrigrams() const {
+ContentIndex::DeltaSize ContentIndex::deltaSize() const {
   std::lock_guard lock(mutex_);
-  return deltaTrigrams_;
+  return {delta_.size(), deltaTrigrams_};
 }
 
 bool ContentIndex::damaged() const {

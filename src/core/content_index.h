@@ -82,8 +82,9 @@ class ContentIndex {
   // For the keeper.
   std::shared_ptr<const ContentIndexFile> base() const;
   std::vector<Change> changes() const;
-  // The stamp of what the index holds of `path`, if it holds it read.
-  std::optional<FileStamp> knownStamp(const std::string& path) const;
+  // The stamps of what the index holds of each of `paths`, where it holds
+  // one read.
+  std::vector<std::optional<FileStamp>> knownStamps(const std::vector<std::string>& paths) const;
   // Takes in a reading unless its change was noted again meanwhile.
   void takeIn(Reading reading);
   // Files read since the base, and the base's ids they or removals superseded.
@@ -92,7 +93,11 @@ class ContentIndex {
     std::vector<bool> superseded;
   };
   Delta delta() const;
-  std::size_t deltaTrigrams() const;
+  struct DeltaSize {
+    std::size_t files = 0;
+    std::size_t trigrams = 0;
+  };
+  DeltaSize deltaSize() const;
   // A list of the base could not be read: it must be built again.
   bool damaged() const;
 

@@ -153,15 +153,18 @@ class MergedSources {
     if (order_.empty()) return false;
     trigram = order_.top().first;
     ids.clear();
-    std::size_t from = 0;
+    // Each source's ids ascend; the batches of one build follow one another,
+    // so their runs mostly just line up.
     while (!order_.empty() && order_.top().first == trigram) {
       const std::size_t source = order_.top().second;
       order_.pop();
+      const std::size_t had = ids.size();
       ids.insert(ids.end(), heads_[source].begin(), heads_[source].end());
-      ++from;
+      if (had > 0 && had < ids.size() && ids[had] < ids[had - 1]) {
+        std::inplace_merge(ids.begin(), ids.begin() + had, ids.end());
+      }
       advance(source);
     }
-    if (from > 1) std::sort(ids.begin(), ids.end());
     return true;
   }
 
@@ -201,7 +204,7 @@ std::string_view FileTable::pathOf(FileId id) const {
 
 std::optional<std::string> writeContentIndex(
     const std::string& path, const ContentIndexFacts& facts, const FileTable& files,
-    const std::vector<std::unique_ptr<PostingSource>>& sources) {
+    const std::vector<std::unique_ptr<PostingSource>>& sources, std::stop_token stop) {
   std::string temporary = path + ".XXXXXX";
   const int fd = ::mkstemp(temporary.data());
   if (fd < 0) return "cannot create " + temporary + ": " + std::strerror(errno);
@@ -232,6 +235,11 @@ std::optional<std::string> writeContentIndex(
     std::vector<FileId> ids;
     std::string encoded;
     while (merged.next(trigram, ids)) {
+      if (stop.stop_requested()) {
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        return std::string(kWriteStopped);
+      }
       encoded.clear();
       encodePostings(ids, encoded);
       dir.push_back(

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -72,12 +73,16 @@ struct ContentIndexFacts {
   std::vector<std::string> roots;  // the folders whose files it covers
 };
 
+// Why writeContentIndex wrote nothing when its stop was requested.
+inline constexpr std::string_view kWriteStopped = "stopped";
+
 // Writes an index to `path`, through a temporary file beside it renamed into
 // place. The sources' lists are merged; a trigram may come from several.
-// Returns why it failed, if it did.
+// Returns why it failed, if it did; once `stop` is requested it ends, leaving
+// `path` as it was.
 std::optional<std::string> writeContentIndex(
     const std::string& path, const ContentIndexFacts& facts, const FileTable& files,
-    const std::vector<std::unique_ptr<PostingSource>>& sources);
+    const std::vector<std::unique_ptr<PostingSource>>& sources, std::stop_token stop = {});
 
 // An index read from disk, mapped into memory and checked.
 class ContentIndexFile {

@@ -19,8 +19,9 @@ inline constexpr WatchId kUnknownFolder = 0;
 
 struct FolderChange {
   enum class Kind {
-    Entry,    // an entry was created, deleted or moved in or out
-    Written,  // a file was written and closed
+    Entry,     // an entry was created, deleted or moved in or out
+    Written,   // a file was written and closed
+    Modified,  // a file was written to, and may be written to again before it is closed
     // An entry's permissions, owner or times changed; with no name, the
     // folder's own; for kUnknownFolder, those of a folder that is not watched.
     Attributes,

@@ -263,6 +263,7 @@ void IndexKeeper::note(const std::vector<FolderChange>& changes) {
   for (const FolderChange& change : changes) {
     if (change.kind == FolderChange::Kind::Overflow) {
       wholeRelistWhy_ = "the system dropped notices of change";
+      if (options_.everythingChanged) options_.everythingChanged();
       continue;
     }
     if (change.kind == FolderChange::Kind::Attributes && change.folder == kUnknownFolder) {
@@ -272,6 +273,14 @@ void IndexKeeper::note(const std::vector<FolderChange>& changes) {
     const auto found = roles_.find(change.folder);
     if (found == roles_.end()) continue;
     const Roles& roles = found->second;
+    if (options_.contentChanged && change.kind != FolderChange::Kind::FolderGone &&
+        !change.name.empty()) {
+      for (const FolderId folder : roles.folders) {
+        if (table_.isLive(folder)) {
+          options_.contentChanged(childPath(table_.pathOf(folder), change.name));
+        }
+      }
+    }
     const bool isRule = isRuleName(change.name);
     for (const std::size_t root : roles.parentOfRoots) {
       if (change.kind == FolderChange::Kind::Entry && change.name == roots_[root].lastName) {
@@ -315,6 +324,7 @@ void IndexKeeper::note(const std::vector<FolderChange>& changes) {
             if (child != kNoFolder) noteAccessChange(child);
           }
           break;
+        case FolderChange::Kind::Modified:
         case FolderChange::Kind::Overflow:
           break;
       }

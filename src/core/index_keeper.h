@@ -31,6 +31,11 @@ struct IndexKeeperOptions {
   std::function<void(std::string_view)> log;
   // The system's watch limit as the keeper takes it; 0 asks the watcher.
   std::size_t watchLimit = 0;
+  // Told of every notice that the content at a path may have changed (a file
+  // written, or an entry created, removed or moved, a folder with everything
+  // below it), and of notices lost; for the content index.
+  std::function<void(const std::string& path)> contentChanged;
+  std::function<void()> everythingChanged;
 };
 
 class IndexKeeper {

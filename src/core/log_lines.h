@@ -11,8 +11,9 @@
 // kHotkeyRegistering, kHotkeyStarting and kHotkeyStarted (the chord is armed)
 // or on Wayland kShortcutBound. A search writes kSearchCalled; a query that is
 // not blank goes on with kSearchCalledIn, the two passes (kNamesFromIndex or
-// kNamesListed, then kContentsRead), kSearchFirstRow when it found anything,
-// and kSearchDone; or kSearchStopped.
+// kNamesListed, then kContentsRead, which kContentsFromIndex or
+// kContentsWithoutIndex comes before when the content index is kept),
+// kSearchFirstRow when it found anything, and kSearchDone; or kSearchStopped.
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -59,6 +60,9 @@ inline constexpr std::string_view kNamesComplaint = "pass1 output: {}";
 inline constexpr std::string_view kContentsRead = "pass2 err={} outLen={}";
 // The first row's rank key (rank_key.h) and path, before kSearchDone.
 inline constexpr std::string_view kSearchFirstRow = "Search first row: {} path={}";
+inline constexpr std::string_view kContentsFromIndex =
+    "pass2 from the content index: {} candidates ({} named, {} walked)";
+inline constexpr std::string_view kContentsWithoutIndex = "pass2 without the content index: {}";
 inline constexpr std::string_view kSearchDone = "Search done: {} results";
 inline constexpr std::string_view kSearchStopped = "Search stopped: {}";
 
@@ -70,6 +74,25 @@ inline constexpr std::string_view kIndexRelisted = "index re-listed: {} because 
 inline constexpr std::string_view kIndexFellBack = "index fell back: {}";
 inline constexpr std::string_view kIndexWatchedOtherwise =
     "index watches {} and folders like it otherwise: {}";
+
+// The content index. After kContentIndexLoaded or kContentIndexBuilt comes
+// kContentIndexReady once every change noted meanwhile is taken in.
+inline constexpr std::string_view kContentIndexLoaded =
+    "content index loaded: {} files, {}; each file is checked against it";
+inline constexpr std::string_view kContentIndexNotLoaded = "content index not loaded: {}";
+inline constexpr std::string_view kContentIndexBuilding = "content index building: {} files";
+inline constexpr std::string_view kContentIndexBuilt =
+    "content index built: {} files ({} not indexed), {} of text, {} ms, {} on disk";
+inline constexpr std::string_view kContentIndexNotBuilt = "content index not built: {}";
+inline constexpr std::string_view kContentIndexReady = "content index ready: {} files";
+inline constexpr std::string_view kContentIndexTookIn =
+    "content index took in {} changes, {} files read";
+inline constexpr std::string_view kContentIndexMerged =
+    "content index merged: {} files read again, {} files, {} ms, {} on disk";
+inline constexpr std::string_view kContentIndexNotMerged = "content index not merged: {}";
+inline constexpr std::string_view kContentIndexOff = "content index off: {} {}";
+inline constexpr std::string_view kContentIndexBound =
+    "content index bound: {} MiB of text indexed; the other {} files are read by every query";
 
 // The form with each "{}" replaced by the next value, in order; a "{}" with
 // no value left stays as it is. Values are not searched for marks.

@@ -18,10 +18,16 @@ constexpr milliseconds kLongestHold{100};
 NameIndex::NameIndex(std::unique_ptr<FolderWatcher> watcher, NameIndexOptions options)
     : watcher_(std::move(watcher)),
       returnFreedMemory_(std::move(options.returnFreedMemory)),
-      keeper_(*watcher_,
-              {options.toolPath, options.runChild, options.environment, options.log,
-               options.watchLimit},
-              table_, tableLock_),
+      keeper_(
+          *watcher_,
+          {options.toolPath, options.runChild, options.environment, options.log, options.watchLimit,
+           [this](const std::string& path) {
+             tellListener([&](NameIndexListener& listener) { listener.contentChanged(path); });
+           },
+           [this] {
+             tellListener([](NameIndexListener& listener) { listener.everythingChanged(); });
+           }},
+          table_, tableLock_),
       thread_([this](std::stop_token stop) { run(stop); }) {}
 
 NameIndex::~NameIndex() {
@@ -47,6 +53,17 @@ void NameIndex::follow(std::vector<std::string> folders) {
   }
   stateChanged_.notify_all();
   watcher_->wake();
+}
+
+void NameIndex::setListener(NameIndexListener* listener) {
+  std::lock_guard lock(listenerMutex_);
+  listener_ = listener;
+}
+
+template <typename Tell>
+void NameIndex::tellListener(Tell tell) {
+  std::lock_guard lock(listenerMutex_);
+  if (listener_ != nullptr) tell(*listener_);
 }
 
 void NameIndex::windowShown() {
@@ -109,6 +126,11 @@ bool NameIndex::findNames(const std::vector<std::string>& folders, std::string_v
   });
 }
 
+bool NameIndex::readCurrent(const std::vector<std::string>& folders, milliseconds patience,
+                            const std::function<void(const NameTable&)>& read) {
+  return readWhenCurrent(folders, patience, read);
+}
+
 bool NameIndex::listAll(const std::vector<std::string>& folders, milliseconds patience,
                         std::string& out) {
   return readWhenCurrent(folders, patience, [&](const NameTable& table) { table.appendAll(out); });
@@ -124,14 +146,17 @@ void NameIndex::publish(std::uint64_t served, bool current) {
   }
   stats.watchedFolders = keeper_.watchedFolders();
   stats.unwatchedFolders = keeper_.unwatchedFolders();
+  bool becameCurrent;
   {
     std::lock_guard lock(mutex_);
     syncsServed_ = served;
     // A newer follow() has made the index stale already.
+    becameCurrent = !current_ && current && !toFollow_;
     current_ = current && !toFollow_;
     stats_ = stats;
   }
   stateChanged_.notify_all();
+  if (becameCurrent) tellListener([](NameIndexListener& listener) { listener.namesCurrent(); });
 }
 
 void NameIndex::run(std::stop_token stop) {

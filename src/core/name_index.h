@@ -36,6 +36,19 @@ struct NameIndexOptions {
   std::function<void()> returnFreedMemory;
 };
 
+// Hears, on the name index's thread, what the content index must know.
+class NameIndexListener {
+ public:
+  virtual ~NameIndexListener() = default;
+  // The content at `path` may have changed: a file written, or an entry
+  // created, removed or moved (a folder with everything below it).
+  virtual void contentChanged(const std::string& path) = 0;
+  // Notices were lost: anything below the followed folders may have changed.
+  virtual void everythingChanged() = 0;
+  // The index has become current for the folders it follows.
+  virtual void namesCurrent() = 0;
+};
+
 struct NameIndexStats {
   std::size_t files = 0;
   std::size_t folders = 0;
@@ -73,6 +86,15 @@ class NameIndex {
   bool listAll(const std::vector<std::string>& folders, std::chrono::milliseconds patience,
                std::string& out);
 
+  // Runs `read` with the table as findNames() would scan it, under the same
+  // conditions, and returns whether it ran.
+  bool readCurrent(const std::vector<std::string>& folders, std::chrono::milliseconds patience,
+                   const std::function<void(const NameTable&)>& read);
+
+  // The listener hears from now on (none: null); once this returns, the one
+  // before hears nothing more.
+  void setListener(NameIndexListener* listener);
+
   // The window was shown: folders left unwatched are checked for changes.
   void windowShown();
 
@@ -84,6 +106,11 @@ class NameIndex {
                        std::optional<std::chrono::milliseconds> patience, Read read);
   void run(std::stop_token stop);
   void publish(std::uint64_t served, bool current);
+  template <typename Tell>
+  void tellListener(Tell tell);
+
+  std::mutex listenerMutex_;
+  NameIndexListener* listener_ = nullptr;
 
   std::unique_ptr<FolderWatcher> watcher_;
   std::function<void()> returnFreedMemory_;

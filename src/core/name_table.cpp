@@ -1,6 +1,7 @@
 #include "core/name_table.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <stdexcept>
 #include <unordered_map>
@@ -15,6 +16,13 @@ namespace {
 
 // Names folded at a time: a stretch that stays in the first-level cache.
 constexpr std::size_t kFoldedStretchBytes = 16 * 1024;
+// Changes kept for readers that follow the table; past this many the oldest
+// half is dropped and a reader that missed them reads everything afresh.
+constexpr std::size_t kJournalEntries = 4096;
+// Every table has an identity of its own, so a reader's cursor into one table
+// is never taken for a place in another.
+std::atomic<std::uint64_t> tableIdentities{0};
+
 // Removed files are left in place until they outnumber the live ones.
 constexpr std::size_t kMinDeadFilesToCompact = 4096;
 constexpr std::size_t kMinDeadFolderNameBytesToCompact = 64 * 1024;
@@ -62,6 +70,8 @@ std::size_t fileHolding(const std::vector<Entry>& entries, std::size_t from, std
 }
 
 }  // namespace
+
+NameTable::NameTable() : identity_(++tableIdentities) {}
 
 FolderId NameTable::newFolder(FolderId parent, std::string_view name) {
   Folder folder;
@@ -127,8 +137,9 @@ void NameTable::unlinkChild(FolderId parent, FolderId child) {
 }
 
 void NameTable::removeFolder(FolderId folder) {
+  noteDropped(folder);
   if (folders_[folder].parent != kNoFolder) unlinkChild(folders_[folder].parent, folder);
-  clearBelow(folder);
+  clearBelowQuietly(folder);
   releaseFolder(folder);
   compactIfWasteful();
 }
@@ -142,6 +153,11 @@ void NameTable::releaseFolder(FolderId folder) {
 }
 
 void NameTable::clearBelow(FolderId folder) {
+  noteDropped(folder);
+  clearBelowQuietly(folder);
+}
+
+void NameTable::clearBelowQuietly(FolderId folder) {
   dropFiles(folder);
   std::vector<FolderId> pending = childrenOf(folder);
   folders_[folder].firstChild = kNoFolder;
@@ -164,6 +180,11 @@ std::uint32_t NameTable::storedTime(std::int64_t seconds) {
 }
 
 void NameTable::addFile(FolderId folder, std::string_view name, std::int64_t modified) {
+  noteFilesChanged(folder);
+  appendFile(folder, name, modified);
+}
+
+void NameTable::appendFile(FolderId folder, std::string_view name, std::int64_t modified) {
   File file;
   file.modified = storedTime(modified);
   file.name = checkedOffset(names_.size());
@@ -209,10 +230,11 @@ bool NameTable::setFiles(FolderId folder, const std::vector<std::string_view>& n
   }
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (missing.erase(names[i]) > 0) {
-      addFile(folder, names[i], timeAt(i));
+      appendFile(folder, names[i], timeAt(i));
       changed = true;
     }
   }
+  if (changed) noteFilesChanged(folder);
   compactIfWasteful();
   return changed;
 }
@@ -379,7 +401,7 @@ void NameTable::compactIfWasteful() {
       if (!folders_[folder].live) continue;
       for (std::uint32_t at = std::exchange(folders_[folder].firstFile, kNone); at != kNone;
            at = files[at].nextInFolder) {
-        addFile(folder, textAt(names, files[at].name), files[at].modified);
+        appendFile(folder, textAt(names, files[at].name), files[at].modified);
       }
     }
   }
@@ -395,6 +417,86 @@ void NameTable::compactIfWasteful() {
     folderNames_ = std::move(names);
     deadFolderNameBytes_ = 0;
   }
+}
+
+FolderId NameTable::folderAt(std::string_view path) const {
+  for (FolderId root = 0; root < folders_.size(); ++root) {
+    if (!folders_[root].live || folders_[root].parent != kNoFolder) continue;
+    const std::string_view rootPath = nameOf(root);
+    if (path == rootPath) return root;
+    std::string prefix(rootPath);
+    if (!prefix.ends_with('/')) prefix += '/';
+    if (!path.starts_with(prefix)) continue;
+    FolderId at = root;
+    for (std::string_view rest = path.substr(prefix.size()); at != kNoFolder && !rest.empty();) {
+      const std::size_t slash = rest.find('/');
+      at = childNamed(at, rest.substr(0, slash));
+      rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+    }
+    if (at != kNoFolder) return at;
+  }
+  return kNoFolder;
+}
+
+void NameTable::appendFilePaths(FolderId folder, bool below, std::vector<std::string>& out) const {
+  std::vector<FolderId> pending = {folder};
+  while (!pending.empty()) {
+    const FolderId at = pending.back();
+    pending.pop_back();
+    const std::string path = pathOf(at);
+    for (std::uint32_t file = folders_[at].firstFile; file != kNone;
+         file = files_[file].nextInFolder) {
+      std::string filePath = path;
+      appendPathElement(filePath, fileName(files_[file]));
+      out.push_back(std::move(filePath));
+    }
+    if (!below) continue;
+    for (FolderId child = folders_[at].firstChild; child != kNoFolder;
+         child = folders_[child].nextSibling) {
+      pending.push_back(child);
+    }
+  }
+}
+
+bool NameTable::hasFile(FolderId folder, std::string_view name) const {
+  for (std::uint32_t file = folders_[folder].firstFile; file != kNone;
+       file = files_[file].nextInFolder) {
+    if (fileName(files_[file]) == name) return true;
+  }
+  return false;
+}
+
+void NameTable::noteFilesChanged(FolderId folder) {
+  if (!journal_.empty() && journal_.back().folder == folder) return;
+  record({folder, {}});
+}
+
+void NameTable::noteDropped(FolderId folder) { record({kNoFolder, pathOf(folder)}); }
+
+void NameTable::record(JournalEntry entry) {
+  if (journal_.size() == kJournalEntries) {
+    journal_.erase(journal_.begin(), journal_.begin() + kJournalEntries / 2);
+    journalStart_ += kJournalEntries / 2;
+  }
+  journal_.push_back(std::move(entry));
+}
+
+bool NameTable::changesSince(ChangeCursor& cursor, std::vector<Change>& out) const {
+  const ChangeCursor now = changeCursor();
+  const bool known = cursor.table == identity_ && cursor.position >= journalStart_ &&
+                     cursor.position <= now.position;
+  if (known) {
+    for (std::uint64_t at = cursor.position; at < now.position; ++at) {
+      const JournalEntry& entry = journal_[at - journalStart_];
+      if (!entry.droppedPath.empty()) {
+        out.push_back({entry.droppedPath, true});
+      } else if (isLive(entry.folder)) {
+        out.push_back({pathOf(entry.folder), false});
+      }
+    }
+  }
+  cursor = now;
+  return known;
 }
 
 }  // namespace lintrove

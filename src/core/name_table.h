@@ -45,6 +45,8 @@ class TableHit {
 
 class NameTable {
  public:
+  NameTable();
+
   // A top folder: its files are listed below `path` as given.
   FolderId addRoot(std::string_view path);
   FolderId addFolder(FolderId parent, std::string_view name);
@@ -85,6 +87,30 @@ class NameTable {
   // Appends every file's path, each followed by a NUL.
   void appendAll(std::string& out) const;
 
+  // The folder at `path` (a root's path, then names below it), or kNoFolder.
+  FolderId folderAt(std::string_view path) const;
+  // Appends the paths of the folder's own files, and with `below` those of
+  // every folder below it too.
+  void appendFilePaths(FolderId folder, bool below, std::vector<std::string>& out) const;
+  bool hasFile(FolderId folder, std::string_view name) const;
+
+  // For readers that follow the table's changes: a cursor marks a moment, and
+  // the changes since it are the folders whose own files came or went, and
+  // the folders dropped with everything below them.
+  struct ChangeCursor {
+    std::uint64_t table = 0;
+    std::uint64_t position = 0;
+  };
+  struct Change {
+    std::string path;
+    bool below = false;  // the folder and everything below it, not only its own files
+  };
+  ChangeCursor changeCursor() const { return {identity_, journalStart_ + journal_.size()}; }
+  // Appends the changes since `cursor` and moves it to now; false when this
+  // table cannot tell (it is another table, or the changes were too many to
+  // keep), and the reader must take every file as changed.
+  bool changesSince(ChangeCursor& cursor, std::vector<Change>& out) const;
+
  private:
   static constexpr std::uint32_t kNone = UINT32_MAX;
 
@@ -116,12 +142,25 @@ class NameTable {
     std::uint32_t offset;  // into lowered_; rises with the index
     std::uint32_t file;
   };
+  // A folder whose own files changed, or the path of one dropped whole. A
+  // folder's path is looked up when the entry is read: should its id have
+  // been given to another folder since, that one is named needlessly, never
+  // one missed, as the drop was recorded by path.
+  struct JournalEntry {
+    FolderId folder = kNoFolder;
+    std::string droppedPath;
+  };
 
   static std::uint32_t storedTime(std::int64_t seconds);
   FolderId newFolder(FolderId parent, std::string_view name);
+  void appendFile(FolderId folder, std::string_view name, std::int64_t modified);
+  void noteFilesChanged(FolderId folder);
+  void noteDropped(FolderId folder);
+  void record(JournalEntry entry);
   void unlinkChild(FolderId parent, FolderId child);
   // Drops the folder's files and frees its slot; what is below it stays.
   void releaseFolder(FolderId folder);
+  void clearBelowQuietly(FolderId folder);
   void dropFiles(FolderId folder);
   void killFile(std::uint32_t file);
   std::string_view fileName(const File& file) const;
@@ -145,6 +184,10 @@ class NameTable {
   std::vector<LoweredName> loweredNames_;
   std::size_t liveFiles_ = 0;
   std::size_t liveFolders_ = 0;
+
+  std::uint64_t identity_;
+  std::vector<JournalEntry> journal_;
+  std::uint64_t journalStart_ = 0;  // the position of journal_'s first entry
 };
 
 }  // namespace lintrove

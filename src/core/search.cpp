@@ -255,6 +255,29 @@ void logFirstRow(const SearchContext& context, const NameHits& names,
   }
 }
 
+// Starts the content pass, whose arguments for any paths `argumentsFor`
+// gives: over the files the content index names where it can narrow them now
+// (each holding what `required` asks for), else over the whole folders.
+void startContentPass(std::optional<BackgroundRun>& run, const ContentPassArguments& argumentsFor,
+                      const TrigramQuery& required, const std::vector<std::string>& folders,
+                      const SearchContext& context, std::stop_token stop) {
+  std::vector<std::string> whole = argumentsFor(folders);
+  if (!context.indexedContent) {
+    run.emplace(context.runChild, context.toolPath, std::move(whole), std::move(stop));
+    return;
+  }
+  ChildRunner narrowed = [&context, argumentsFor, required, folders](
+                             const std::string& tool, const std::vector<std::string>& arguments,
+                             std::stop_token stop) {
+    if (std::optional<ChildRun> found =
+            context.indexedContent(folders, required, argumentsFor, stop)) {
+      return std::move(*found);
+    }
+    return context.runChild(tool, arguments, stop);
+  };
+  run.emplace(std::move(narrowed), context.toolPath, std::move(whole), std::move(stop));
+}
+
 std::optional<SearchAnswer> stoppedSearch(std::string_view query, const SearchContext& context) {
   context.log(logLine(kSearchStopped, {quote(query)}));
   return std::nullopt;
@@ -282,6 +305,10 @@ std::optional<SearchAnswer> Search(std::string_view query, std::string_view fold
   // listing. The content pass starts once the file-name pass has ended, and
   // runs while the tool's listing is ranked.
   std::optional<BackgroundRun> contentRun;
+  const ContentPassArguments contentArgumentsFor = [&](const std::vector<std::string>& paths) {
+    return contentArguments(query, paths);
+  };
+  const TrigramQuery contentRequires = regexTrigrams(query);
   if (context.indexedNames && context.indexedNames(folders, names, stop)) {
     context.log(logLine(kNamesFromIndex, {std::to_string(names.count())}));
   } else {
@@ -291,13 +318,13 @@ std::optional<SearchAnswer> Search(std::string_view query, std::string_view fold
     // Only the tool's complaints: the listing itself runs to megabytes.
     if (listing.failure) logDiagnostics(context, listing.err.view());
     if (stop.stop_requested()) return stoppedSearch(query, context);
-    contentRun.emplace(context.runChild, context.toolPath, contentArguments(query, folders), stop);
+    startContentPass(contentRun, contentArgumentsFor, contentRequires, folders, context, stop);
     offerListedNames(listing.out.view(), folders, names, stop);
   }
   if (stop.stop_requested()) return stoppedSearch(query, context);
   names.finish();
   if (!contentRun) {
-    contentRun.emplace(context.runChild, context.toolPath, contentArguments(query, folders), stop);
+    startContentPass(contentRun, contentArgumentsFor, contentRequires, folders, context, stop);
   }
   if (nameHitsFound && names.count() > 0) nameHitsFound(answerOf(names));
 

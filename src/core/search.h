@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "core/child_run.h"
+#include "core/content_confirm.h"
 #include "core/log.h"
 #include "core/name_hits.h"
 #include "core/search_results.h"
+#include "core/trigram_query.h"
 #include "core/use_times.h"
 
 namespace lintrove {
@@ -34,6 +36,15 @@ struct SearchContext {
   // Unset: the tool always lists them.
   std::function<bool(const std::vector<std::string>& folders, NameHits& hits, std::stop_token stop)>
       indexedNames;
+  // Serves a content pass over `folders` from an index of their text: every
+  // file with a record of the pass holds the trigrams `required` asks for,
+  // and `argumentsFor` gives the pass's arguments for any paths. Returns the
+  // run, or std::nullopt when it cannot narrow the files now, and the tool
+  // reads the whole folders instead. Unset: the tool always does.
+  std::function<std::optional<ChildRun>(
+      const std::vector<std::string>& folders, const TrigramQuery& required,
+      const ContentPassArguments& argumentsFor, std::stop_token stop)>
+      indexedContent;
 };
 
 // Called once the file-name hits are known, before the content pass has

@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <optional>
 
 #include "core/unicode_text.h"
 
@@ -80,6 +79,12 @@ void cutAtNul(SearchedText& searched) {
 }
 
 }  // namespace
+
+std::optional<FileStamp> currentStamp(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
+  return stampOf(info);
+}
 
 SearchedText readSearchedText(const std::string& path, std::size_t limit) {
   SearchedText searched;

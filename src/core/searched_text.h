@@ -6,6 +6,7 @@
 // could search, never less).
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace lintrove {
@@ -36,6 +37,9 @@ struct SearchedText {
   bool binary = false;
   FileStamp stamp;
 };
+
+// The stamp of what is at `path` now, a link itself rather than its target.
+std::optional<FileStamp> currentStamp(const std::string& path);
 
 // Reads at most `limit` bytes of searchable text (UTF-16 counted after it is
 // turned into UTF-8).

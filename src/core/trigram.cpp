@@ -31,12 +31,24 @@ std::vector<Trigram> trigramsOf(std::string_view folded) {
   return trigrams;
 }
 
-TrigramCollector::TrigramCollector() : seen_(kTrigrams / 64) {}
+namespace {
+
+// Seven bits of each byte of an ASCII trigram.
+constexpr std::size_t kAsciiTrigrams = std::size_t{1} << 21;
+
+bool isAscii(Trigram t) { return (t & 0x808080) == 0; }
+
+std::size_t asciiSlot(Trigram t) { return (t >> 2 & 0x1FC000) | (t >> 1 & 0x3F80) | (t & 0x7F); }
+
+}  // namespace
+
+TrigramCollector::TrigramCollector() : seenAscii_(kAsciiTrigrams / 64), seen_(kTrigrams / 64) {}
 
 void TrigramCollector::add(std::string_view folded) {
   forEachTrigram(folded, [&](Trigram t) {
-    std::uint64_t& word = seen_[t >> 6];
-    const std::uint64_t bit = std::uint64_t{1} << (t & 63);
+    const std::size_t slot = isAscii(t) ? asciiSlot(t) : t;
+    std::uint64_t& word = isAscii(t) ? seenAscii_[slot >> 6] : seen_[slot >> 6];
+    const std::uint64_t bit = std::uint64_t{1} << (slot & 63);
     if (word & bit) return;
     word |= bit;
     found_.push_back(t);
@@ -44,8 +56,13 @@ void TrigramCollector::add(std::string_view folded) {
 }
 
 std::vector<Trigram> TrigramCollector::take() {
-  for (const Trigram t : found_) seen_[t >> 6] = 0;
-  std::sort(found_.begin(), found_.end());
+  for (const Trigram t : found_) {
+    if (isAscii(t)) {
+      seenAscii_[asciiSlot(t) >> 6] = 0;
+    } else {
+      seen_[t >> 6] = 0;
+    }
+  }
   std::vector<Trigram> taken;
   taken.swap(found_);
   return taken;

@@ -19,15 +19,18 @@ std::vector<Trigram> trigramsOf(std::string_view folded);
 
 // Gathers the distinct trigrams of a file's folded text, which may be large:
 // a bit per possible trigram tells which were seen, so each byte costs a test
-// and the sort covers only the distinct ones. One collector per thread.
+// of one bit. Trigrams of ASCII, by far the most, have a table of their own
+// small enough (256 KiB) to stay in the processor's cache. One collector per
+// thread.
 class TrigramCollector {
  public:
   TrigramCollector();
   void add(std::string_view folded);
-  // The distinct trigrams added since the last take, ascending; starts afresh.
+  // The distinct trigrams added since the last take, in no order; starts afresh.
   std::vector<Trigram> take();
 
  private:
+  std::vector<std::uint64_t> seenAscii_;
   std::vector<std::uint64_t> seen_;
   std::vector<Trigram> found_;
 };

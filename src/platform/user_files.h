@@ -26,6 +26,10 @@ std::string folderSettingPath();
 // user's state folder.
 std::string shortcutAdviceMarkPath();
 
+// The program's folder in the user's cache folder ($XDG_CACHE_HOME, by
+// default ~/.cache): "lintrove", where the content index lies.
+std::string cacheFolder();
+
 // "dir.txt" in the temporary folder ($TMPDIR, by default /tmp), where a
 // setting that only an older version knew of may still lie; it is only read.
 std::string legacyFolderSettingPath();

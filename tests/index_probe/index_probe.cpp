@@ -1,5 +1,6 @@
-// lintrove-index-probe [--inotify] [--watch-limit N] FOLDER...: a test host of
-// the name index. It follows the folders and answers one command per line of
+// lintrove-index-probe [--inotify] [--watch-limit N] [--content FOLDER] FOLDER...:
+// a test host of the name index, and with --content of the content index too,
+// kept in FOLDER. It follows the folders and answers one command per line of
 // standard input:
 //   list       every file the index holds
 //   find TEXT  the files whose lower-cased name contains TEXT lower-cased
@@ -12,19 +13,25 @@
 //   names TEXT  the ranked name rows the panel shows as TEXT is typed, from the
 //              index as it stands: {"ms", "count", "paths"} (the first 50)
 //   search TEXT       a search of the folders with its names from the index
-//   search-tool TEXT  the same with the search tool's own file-name pass
+//                     (and its content candidates from the content index)
+//   search-names TEXT the same with the search tool's own content pass
+//   search-tool TEXT  the same with the search tool's own passes
+//   answer index|tool TEXT  the answer of such a search as the page gets it
 //   type index|tool stop|keep PAUSE TEXT
 //              a search for each beginning of TEXT, PAUSE ms apart, each
 //              on its own thread; "stop" stops the one before as it starts
 // A search answers one JSON line with its times in ms: "names" when its name
-// hits were known (0 when there were none), "total" for the whole answer; a
-// typing answers one line with "lastKeyToAnswer".
+// hits were known (0 when there were none), "contents" for its content pass
+// (the tool over the folders, or the content index's candidates and the
+// tool over them), "total" for the whole answer; a typing answers one line
+// with "lastKeyToAnswer".
 // A list is "LIST <bytes>\n" and the paths, a NUL after each; "STALE\n" when
 // the index is not current within ten seconds. Log lines go to standard error.
 // Uses are read as the app reads them: its use history and the desktop's
 // recently used files.
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
@@ -34,13 +41,17 @@
 #include <thread>
 #include <vector>
 
+#include "core/content_keeper.h"
+#include "core/content_search.h"
 #include "core/name_index.h"
 #include "core/path_rules.h"
 #include "core/prepared_pages.h"
 #include "core/search.h"
+#include "core/search_json.h"
 #include "core/tool_rules.h"
 #include "core/unicode_text.h"
 #include "core/use_history.h"
+#include "platform/background_priority.h"
 #include "platform/child_process.h"
 #include "platform/folder_watch.h"
 #include "platform/home.h"
@@ -55,6 +66,10 @@ using namespace std::chrono_literals;
 
 // Records an answer holds, as the page asks for them.
 constexpr std::size_t kRecordsShown = 50;
+
+// How long the latest content pass took, in ms. The content pass is a
+// search's last run of the tool.
+std::atomic<double> lastContentsMs{0};
 
 template <typename Read>
 void answerList(Read read) {
@@ -77,6 +92,7 @@ double msSince(std::chrono::steady_clock::time_point start) {
 
 struct Timed {
   double names = 0;
+  double contents = 0;
   double total = 0;
   std::size_t records = 0;
   std::size_t nameHits = 0;
@@ -92,6 +108,7 @@ Timed timedSearch(const std::string& query, const lintrove::SearchContext& conte
                                          timed.nameHits = hits.count;
                                        });
   timed.total = msSince(start);
+  timed.contents = lastContentsMs;
   timed.records = answer ? answer->count : 0;
   return timed;
 }
@@ -124,18 +141,23 @@ int main(int argc, char** argv) {
   lintrove::WatchMechanism mechanism = lintrove::WatchMechanism::Best;
   lintrove::NameIndexOptions options;
   std::vector<std::string> folders;
+  std::string contentFolder;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     if (argument == "--inotify") {
       mechanism = lintrove::WatchMechanism::Inotify;
     } else if (argument == "--watch-limit" && i + 1 < argc) {
       options.watchLimit = std::stoul(argv[++i]);
+    } else if (argument == "--content" && i + 1 < argc) {
+      contentFolder = argv[++i];
     } else {
       folders.push_back(argument);
     }
   }
   if (folders.empty()) {
-    std::fprintf(stderr, "usage: lintrove-index-probe [--inotify] [--watch-limit N] FOLDER...\n");
+    std::fprintf(stderr,
+                 "usage: lintrove-index-probe [--inotify] [--watch-limit N] [--content FOLDER] "
+                 "FOLDER...\n");
     return 2;
   }
   lintrove::usePagePreparer(lintrove::populatePagesForWriting);
@@ -149,6 +171,15 @@ int main(int argc, char** argv) {
   lintrove::NameIndex index(lintrove::makeFolderWatcher(mechanism, whyNotFanotify), options);
   if (!whyNotFanotify.empty()) std::cerr << whyNotFanotify << std::endl;
   index.follow(folders);
+  std::unique_ptr<lintrove::ContentKeeper> content;
+  if (!contentFolder.empty()) {
+    lintrove::ContentKeeperOptions contentOptions;
+    contentOptions.folder = contentFolder;
+    contentOptions.log = options.log;
+    contentOptions.runInBackground = lintrove::runThisThreadInBackground;
+    content = std::make_unique<lintrove::ContentKeeper>(index, contentOptions);
+    content->follow(folders);
+  }
 
   const std::vector<lintrove::FileUse> recorded =
       lintrove::UseHistory(lintrove::useHistoryPath()).uses();
@@ -157,7 +188,13 @@ int main(int argc, char** argv) {
   lintrove::SearchContext toolSearch;
   toolSearch.toolPath = options.toolPath;
   toolSearch.defaultFolders = folders;
-  toolSearch.runChild = lintrove::runChild;
+  toolSearch.runChild = [](const std::string& program, const std::vector<std::string>& arguments,
+                           std::stop_token stop) {
+    const auto start = std::chrono::steady_clock::now();
+    lintrove::ChildRun run = lintrove::runChild(program, arguments, std::move(stop));
+    lastContentsMs = msSince(start);
+    return run;
+  };
   toolSearch.log = options.log;
   toolSearch.uses =
       std::make_shared<const lintrove::UseTimes>(lintrove::UseTimes{&recorded, &recent});
@@ -167,11 +204,25 @@ int main(int argc, char** argv) {
     return index.rankNames(asked, hits, 300ms, stop);
   };
 
+  const lintrove::SearchContext namesOnlySearch = indexedSearch;
   lintrove::SearchContext asTyped = indexedSearch;
   asTyped.indexedNames = [&](const std::vector<std::string>& asked, lintrove::NameHits& hits,
                              std::stop_token stop) {
     return index.rankNames(asked, hits, std::nullopt, stop);
   };
+  if (content) {
+    indexedSearch.indexedContent = [&](const std::vector<std::string>& asked,
+                                       const lintrove::TrigramQuery& required,
+                                       const lintrove::ContentPassArguments& argumentsFor,
+                                       std::stop_token stop) {
+      const auto start = std::chrono::steady_clock::now();
+      std::optional<lintrove::ChildRun> run =
+          lintrove::indexedContentPass(*content, asked, required, options.toolPath, argumentsFor,
+                                       lintrove::runChild, options.log, 300ms, std::move(stop));
+      if (run) lastContentsMs = msSince(start);
+      return run;
+    };
+  }
 
   std::string line;
   while (std::getline(std::cin, line)) {
@@ -194,15 +245,27 @@ int main(int argc, char** argv) {
                                   {"paths", paths}}
                        .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
                 << std::endl;
-    } else if (line.starts_with("search ") || line.starts_with("search-tool ")) {
-      const bool tool = line.starts_with("search-tool ");
+    } else if (line.starts_with("search ") || line.starts_with("search-names ") ||
+               line.starts_with("search-tool ")) {
+      const std::string form = line.substr(0, line.find(' '));
       const Timed timed =
-          timedSearch(line.substr(line.find(' ') + 1), tool ? toolSearch : indexedSearch);
+          timedSearch(line.substr(form.size() + 1), form == "search-tool"    ? toolSearch
+                                                    : form == "search-names" ? namesOnlySearch
+                                                                             : indexedSearch);
       std::cout << nlohmann::json{{"names", timed.names},
+                                  {"contents", timed.contents},
                                   {"total", timed.total},
                                   {"records", timed.records},
                                   {"nameHits", timed.nameHits}}
                 << std::endl;
+    } else if (line.starts_with("answer ")) {
+      std::istringstream words(line.substr(7));
+      std::string source;
+      words >> source;
+      const std::string query = line.substr(7 + source.size() + 1);
+      const std::optional<lintrove::SearchAnswer> answer =
+          lintrove::Search(query, "", source == "tool" ? toolSearch : indexedSearch, SIZE_MAX);
+      std::cout << (answer ? lintrove::encodeSearchAnswer(*answer) : "null") << std::endl;
     } else if (line.starts_with("type ")) {
       std::istringstream words(line.substr(5));
       std::string source, stopping, text;

@@ -69,9 +69,11 @@ class ContentIndexChanges : public ::testing::Test {
       }
       std::sort(reading.listed.begin(), reading.listed.end());
       TrigramCollector collector;
-      for (const std::string& file : reading.listed) {
-        if (change.content || !index.knownStamp(file)) {
-          reading.changed.emplace_back(file, indexFile(file, 1 << 20, collector));
+      const auto known = index.knownStamps(reading.listed);
+      for (std::size_t i = 0; i < reading.listed.size(); ++i) {
+        if (change.content || !known[i]) {
+          reading.changed.emplace_back(reading.listed[i],
+                                       indexFile(reading.listed[i], 1 << 20, collector));
         }
       }
       index.takeIn(std::move(reading));

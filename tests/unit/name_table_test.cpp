@@ -191,5 +191,47 @@ TEST(NameTable, TakesFewerThan64BytesAFileWithItsName) {
   EXPECT_LT(table.memoryBytes() / table.fileCount(), 64u);
 }
 
+// A reader following the table hears of every folder whose files changed and
+// every folder dropped, and is told when the table can no longer say.
+TEST(NameTable, SaysWhatChangedSinceACursor) {
+  NameTable table;
+  const FolderId root = table.addRoot("/r");
+  const FolderId a = table.addFolder(root, "a");
+  const FolderId b = table.addFolder(a, "b");
+  table.addFile(b, "x.txt");
+  NameTable::ChangeCursor cursor = table.changeCursor();
+  std::vector<NameTable::Change> changes;
+  ASSERT_TRUE(table.changesSince(cursor, changes));
+  EXPECT_TRUE(changes.empty());
+
+  table.setFiles(a, {"y.txt"});
+  table.setFiles(a, {"y.txt"});  // nothing changed
+  table.addFile(root, "z.txt");
+  table.removeFolder(b);
+  ASSERT_TRUE(table.changesSince(cursor, changes));
+  ASSERT_EQ(changes.size(), 3u);
+  EXPECT_EQ(changes[0].path, "/r/a");
+  EXPECT_FALSE(changes[0].below);
+  EXPECT_EQ(changes[1].path, "/r");
+  EXPECT_EQ(changes[2].path, "/r/a/b");
+  EXPECT_TRUE(changes[2].below);
+
+  EXPECT_EQ(table.folderAt("/r/a"), a);
+  EXPECT_EQ(table.folderAt("/r/a/b"), kNoFolder);
+  EXPECT_TRUE(table.hasFile(a, "y.txt"));
+  std::vector<std::string> files;
+  table.appendFilePaths(root, true, files);
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"/r/a/y.txt", "/r/z.txt"}));
+
+  // Too many changes to keep, or another table: the reader starts afresh.
+  for (int i = 0; i < 5000; ++i) table.addFile(i % 2 == 0 ? a : root, std::to_string(i));
+  changes.clear();
+  EXPECT_FALSE(table.changesSince(cursor, changes));
+  EXPECT_TRUE(table.changesSince(cursor, changes));
+  NameTable other;
+  EXPECT_FALSE(other.changesSince(cursor, changes));
+}
+
 }  // namespace
 }  // namespace lintrove

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,22 @@ std::string describe(const TrigramQuery& query) {
     text += joined;
   }
   return text;
+}
+
+TEST(Trigrams, TheCollectorFindsEachTrigramOnceAndNoneAcrossLines) {
+  const std::string texts[] = {"abcabcabc", "ab\ncd\nef", "\xc3\xa9t\xc3\xa9 \xff\x80\x7f abc",
+                               std::string("a\0b\0c", 5), ""};
+  TrigramCollector collector;
+  for (const std::string& text : texts) {
+    collector.add(text);
+    std::vector<Trigram> found = collector.take();
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, trigramsOf(text));
+  }
+  EXPECT_EQ(trigramsOf("ab\ncd\nef"), std::vector<Trigram>{});
+  EXPECT_EQ(trigramsOf("abcab"),
+            (std::vector<Trigram>{trigramOf('a', 'b', 'c'), trigramOf('b', 'c', 'a'),
+                                  trigramOf('c', 'a', 'b')}));
 }
 
 TEST(TrigramQuery, LiteralsRequireTheirFoldedTrigrams) {

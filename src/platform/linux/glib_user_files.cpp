@@ -41,6 +41,10 @@ std::string shortcutAdviceMarkPath() {
       {userFolder(g_get_user_state_dir(), ".local/state"), kProgramFolder, "told-shortcut"});
 }
 
+std::string cacheFolder() {
+  return joinPath({userFolder(g_get_user_cache_dir(), ".cache"), kProgramFolder});
+}
+
 std::string legacyFolderSettingPath() { return joinPath({g_get_tmp_dir(), "dir.txt"}); }
 
 std::string autostartPath(const std::string& fileName) {

@@ -19,7 +19,7 @@ namespace lintrove {
 namespace {
 
 constexpr std::uint64_t kEntryEvents = FAN_CREATE | FAN_DELETE | FAN_MOVED_FROM | FAN_MOVED_TO;
-constexpr std::uint64_t kWatchedEvents = kEntryEvents | FAN_CLOSE_WRITE | FAN_ATTRIB |
+constexpr std::uint64_t kWatchedEvents = kEntryEvents | FAN_CLOSE_WRITE | FAN_MODIFY | FAN_ATTRIB |
                                          FAN_DELETE_SELF | FAN_MOVE_SELF | FAN_ONDIR |
                                          FAN_EVENT_ON_CHILD;
 
@@ -227,6 +227,8 @@ class FanotifyWatcher final : public FolderWatcher {
       changes.push_back({FolderChange::Kind::Entry, known->second, name, isFolder});
     } else if ((mask & FAN_CLOSE_WRITE) && !name.empty() && name != ".") {
       changes.push_back({FolderChange::Kind::Written, known->second, name, isFolder});
+    } else if ((mask & FAN_MODIFY) && !name.empty() && name != ".") {
+      changes.push_back({FolderChange::Kind::Modified, known->second, name, isFolder});
     } else if (mask & FAN_ATTRIB) {
       // The folder's own change is named ".".
       if (name == ".") name.clear();

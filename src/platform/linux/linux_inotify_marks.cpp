@@ -12,8 +12,8 @@ namespace lintrove {
 namespace {
 
 constexpr std::uint32_t kEntryEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
-constexpr std::uint32_t kWatchedEvents =
-    kEntryEvents | IN_CLOSE_WRITE | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+constexpr std::uint32_t kWatchedEvents = kEntryEvents | IN_CLOSE_WRITE | IN_MODIFY | IN_ATTRIB |
+                                         IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 
 UniqueFd openInotify() { return UniqueFd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)); }
 
@@ -67,6 +67,8 @@ void InotifyMarks::parse(std::string_view bytes, std::vector<FolderChange>& chan
       changes.push_back({FolderChange::Kind::Entry, folder, name, isFolder});
     } else if (event.mask & IN_CLOSE_WRITE) {
       changes.push_back({FolderChange::Kind::Written, folder, name, isFolder});
+    } else if (event.mask & IN_MODIFY) {
+      changes.push_back({FolderChange::Kind::Modified, folder, name, isFolder});
     } else if (event.mask & IN_ATTRIB) {
       changes.push_back({FolderChange::Kind::Attributes, folder, name, isFolder});
     }
