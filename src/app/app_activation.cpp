@@ -12,6 +12,7 @@
 #include "core/log.h"
 #include "core/log_format.h"
 #include "core/log_lines.h"
+#include "core/unique_fd.h"
 #include "platform/accessibility.h"
 #include "platform/desktop_notice.h"
 #include "platform/keyboard_hook.h"
@@ -87,13 +88,12 @@ void App::bindSessionShortcut(std::stop_token stop) {
   // Once for the user, not at every login: the desktop will not grow the
   // shortcut, and a bound key leaves the portal as it was. Where no mark can
   // be kept the notice comes each time.
-  const int mark = ::open(shortcutAdviceMarkPath().c_str(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (mark < 0 && errno == EEXIST) {
+  const UniqueFd mark(::open(shortcutAdviceMarkPath().c_str(),
+                             O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (!mark && errno == EEXIST) {
     log(logLine(kShortcutAdvice, {"given before"}));
     return;
   }
-  if (mark >= 0) ::close(mark);
   log(logLine(kShortcutAdvice, {"sent"}));
   sendDesktopNotice("shortcut", "Lintrove needs a key",
                     "This desktop keeps no global shortcut for Lintrove. Bind a key to "

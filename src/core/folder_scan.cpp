@@ -6,19 +6,30 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <memory>
+
+#include "core/unique_fd.h"
 
 namespace lintrove {
 
+namespace {
+
+struct CloseFolder {
+  void operator()(DIR* folder) const { ::closedir(folder); }
+};
+
+}  // namespace
+
 std::optional<std::vector<std::string>> subfoldersOf(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  DIR* folder = ::fdopendir(fd);
-  if (folder == nullptr) {
-    ::close(fd);
-    return std::nullopt;
-  }
+  UniqueFd opened(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!opened) return std::nullopt;
+  const int fd = opened.get();
+  // From here the stream owns the descriptor.
+  const std::unique_ptr<DIR, CloseFolder> folder(::fdopendir(fd));
+  if (folder == nullptr) return std::nullopt;
+  opened.release();
   std::vector<std::string> names;
-  while (const dirent* entry = ::readdir(folder)) {
+  while (const dirent* entry = ::readdir(folder.get())) {
     if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
     bool isFolder = entry->d_type == DT_DIR;
     if (entry->d_type == DT_UNKNOWN) {
@@ -28,7 +39,6 @@ std::optional<std::vector<std::string>> subfoldersOf(const std::string& path) {
     }
     if (isFolder) names.emplace_back(entry->d_name);
   }
-  ::closedir(folder);
   return names;
 }
 
@@ -79,14 +89,13 @@ std::optional<std::int64_t> modifiedTimeOf(const std::string& path) {
 std::vector<std::int64_t> modifiedTimesIn(const std::string& folder,
                                           const std::vector<std::string_view>& names) {
   std::vector<std::int64_t> times(names.size(), 0);
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return times;
+  const UniqueFd opened(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!opened) return times;
   std::string name;
   for (std::size_t i = 0; i < names.size(); ++i) {
     name.assign(names[i]);
-    times[i] = modifiedTimeAt(fd, name.c_str()).value_or(0);
+    times[i] = modifiedTimeAt(opened.get(), name.c_str()).value_or(0);
   }
-  ::close(fd);
   return times;
 }
 

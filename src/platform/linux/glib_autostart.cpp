@@ -16,7 +16,7 @@ std::optional<std::string> writeAutostartEntry(const AutostartEntry& entry) {
   if (!makeFolders(folder, 0700)) {
     return "cannot make " + folder + ": " + std::strerror(errno);
   }
-  GKeyFile* file = g_key_file_new();
+  g_autoptr(GKeyFile) file = g_key_file_new();
   constexpr const char* kGroup = G_KEY_FILE_DESKTOP_GROUP;
   g_key_file_set_string(file, kGroup, G_KEY_FILE_DESKTOP_KEY_TYPE, "Application");
   g_key_file_set_string(file, kGroup, G_KEY_FILE_DESKTOP_KEY_NAME, entry.name.c_str());
@@ -26,14 +26,10 @@ std::optional<std::string> writeAutostartEntry(const AutostartEntry& entry) {
   g_key_file_set_boolean(file, kGroup, G_KEY_FILE_DESKTOP_KEY_TERMINAL, FALSE);
   g_key_file_set_boolean(file, kGroup, G_KEY_FILE_DESKTOP_KEY_NO_DISPLAY, TRUE);
   g_key_file_set_boolean(file, kGroup, "X-GNOME-Autostart-enabled", TRUE);
-  GError* error = nullptr;
+  g_autoptr(GError) error = nullptr;
   // Written whole or not at all (a temporary file renamed into place).
-  const bool saved = g_key_file_save_to_file(file, path.c_str(), &error);
-  g_key_file_free(file);
-  if (saved) return std::nullopt;
-  std::string reason = error->message;
-  g_error_free(error);
-  return reason;
+  if (g_key_file_save_to_file(file, path.c_str(), &error)) return std::nullopt;
+  return error->message;
 }
 
 std::optional<std::string> removeAutostartEntry(const std::string& fileName) {

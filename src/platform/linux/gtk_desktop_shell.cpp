@@ -74,10 +74,9 @@ void onStartup(GApplication* application, gpointer data) {
   // Hidden is the window's usual state: the process stays until asked to quit.
   g_application_hold(application);
   for (const WindowAction& windowAction : kWindowActions) {
-    GSimpleAction* action = g_simple_action_new(windowAction.name, nullptr);
+    g_autoptr(GSimpleAction) action = g_simple_action_new(windowAction.name, nullptr);
     g_signal_connect(action, "activate", G_CALLBACK(onAction), &shell);
     g_action_map_add_action(G_ACTION_MAP(application), G_ACTION(action));
-    g_object_unref(action);
   }
   quitMainLoopOnSignals();
   shell.page =

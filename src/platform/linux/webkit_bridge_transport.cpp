@@ -123,9 +123,8 @@ void WebKitBridgeTransport::onMessage(WebKitUserContentManager*, WebKitJavascrip
                                       gpointer self) {
   JSCValue* message = webkit_javascript_result_get_js_value(result);
   if (!jsc_value_is_string(message)) return;
-  char* text = jsc_value_to_string(message);
+  g_autofree char* text = jsc_value_to_string(message);
   static_cast<WebKitBridgeTransport*>(self)->accept(text);
-  g_free(text);
 }
 
 void WebKitBridgeTransport::accept(const std::string& forwarded) {

@@ -28,13 +28,13 @@ void PageScheme::serve(WebKitURISchemeRequest* request) {
     finishSchemeRequestNotFound(request);
     return;
   }
-  char* decoded = g_uri_unescape_string(webkit_uri_scheme_request_get_path(request), nullptr);
+  g_autofree char* decoded =
+      g_uri_unescape_string(webkit_uri_scheme_request_get_path(request), nullptr);
   if (decoded == nullptr) {
     finishSchemeRequestNotFound(request);
     return;
   }
   const std::string path = decoded;
-  g_free(decoded);
   const std::optional<PageFileRequest> file = classifyPagePath(path);
   if (!file) {
     finishSchemeRequestNotFound(request);

@@ -12,9 +12,9 @@ GBytes* takeIntoBytes(std::string&& text) {
 void finishSchemeRequest(WebKitURISchemeRequest* request, int status, const char* contentType,
                          GBytes* body) {
   const gsize size = g_bytes_get_size(body);
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
+  g_autoptr(GInputStream) stream = g_memory_input_stream_new_from_bytes(body);
   g_bytes_unref(body);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
+  g_autoptr(WebKitURISchemeResponse) response = webkit_uri_scheme_response_new(stream, size);
   webkit_uri_scheme_response_set_status(response, status, nullptr);
   webkit_uri_scheme_response_set_content_type(response, contentType);
   SoupMessageHeaders* httpHeaders = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
@@ -22,8 +22,6 @@ void finishSchemeRequest(WebKitURISchemeRequest* request, int status, const char
   soup_message_headers_append(httpHeaders, "Cache-Control", "no-store");
   webkit_uri_scheme_response_set_http_headers(response, httpHeaders);
   webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
 }
 
 void finishSchemeRequestNotFound(WebKitURISchemeRequest* request) {
