@@ -36,8 +36,11 @@ def shared_files(shared_sandbox: Sandbox) -> dict:
 
 
 def first_row(panel, query: str, results: int) -> tuple[str, str]:
-    """Searches query in the panel and gives its first row's rank key and path, from the log."""
+    """Searches query in the panel and gives its first row's rank key and path, from the log. On a
+    busy machine the pause after a key can outlast the typing delay, so a search of the text typed
+    so far may answer first: only the lines of the whole query's search count."""
     lines = panel.search(query, results)
+    lines = lines[lines.index(L.search_called(query, "")):]
     key, path = next(L.values_of(L.SEARCH_FIRST_ROW, line) for line in lines
                      if L.values_of(L.SEARCH_FIRST_ROW, line))
     return key, path
