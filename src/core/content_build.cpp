@@ -184,6 +184,7 @@ IndexedText readAndCollect(const std::string& path, std::size_t largestFile,
   IndexedText indexed;
   indexed.kind = kindOf(searched);
   indexed.stamp = searched.stamp;
+  indexed.tooLarge = searched.kind == SearchedText::Kind::TooLarge;
   if (searched.stamp.modifiedNs >= readAt - kRacyNs ||
       searched.stamp.changedNs >= readAt - kRacyNs) {
     indexed.stamp = FileStamp{};
@@ -269,6 +270,7 @@ ContentBuildResult buildContentIndex(const ContentBuild& build, std::stop_token 
         files.add(build.paths[id], indexed.kind, indexed.stamp);
         result.textBytes += indexed.textBytes;
         if (indexed.kind == IndexedKind::Unindexed) ++result.unindexedFiles;
+        if (indexed.tooLarge) ++result.tooLarge;
         for (const Trigram t : indexed.trigrams) batch.push_back(Pair{t} << 32 | id);
         ++id;
       }

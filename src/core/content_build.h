@@ -30,6 +30,7 @@ struct IndexedText {
   FileStamp stamp;
   std::vector<Trigram> trigrams;  // ascending
   std::uint64_t textBytes = 0;
+  bool tooLarge = false;  // over the size limit: unindexed for that reason
 };
 
 // Reads and indexes one file. A file changed within a moment of its reading
@@ -49,6 +50,8 @@ struct ContentBuildResult {
   std::optional<std::string> failure;  // why nothing was written
   bool stopped = false;
   std::size_t unindexedFiles = 0;
+  // Of those, the files over the size limit.
+  std::size_t tooLarge = 0;
   // Of those, the files left unread once the text budget was spent.
   std::size_t pastBudget = 0;
   std::uint64_t textBytes = 0;

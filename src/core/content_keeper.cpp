@@ -333,6 +333,7 @@ bool ContentKeeper::build(const std::vector<std::string>& folders, std::stop_tok
     return built;
   });
   if (result.stopped) return false;
+  logTooLarge(result.tooLarge);
   if (result.pastBudget > 0) {
     options_.log(logLine(kContentIndexBound, {std::to_string(options_.limits.textBudget >> 20),
                                               std::to_string(result.pastBudget)}));
@@ -362,6 +363,7 @@ bool ContentKeeper::takeInChanges(const std::vector<std::string>& folders, std::
   }
   const std::vector<ContentIndex::Change> changes = index_.changes();
   std::size_t read = 0;
+  std::size_t tooLarge = 0;
   for (std::size_t next = 0; next < changes.size();) {
     std::vector<ContentIndex::Reading> readings;
     std::size_t looked = 0;
@@ -418,6 +420,7 @@ bool ContentKeeper::takeInChanges(const std::vector<std::string>& folders, std::
           }
           reading.changed.emplace_back(file,
                                        indexFile(file, options_.limits.largestFile, collector));
+          tooLarge += reading.changed.back().second.tooLarge;
           ++read;
         }
       }
@@ -430,7 +433,14 @@ bool ContentKeeper::takeInChanges(const std::vector<std::string>& folders, std::
     options_.log(
         logLine(kContentIndexTookIn, {std::to_string(changes.size()), std::to_string(read)}));
   }
+  logTooLarge(tooLarge);
   return true;
+}
+
+void ContentKeeper::logTooLarge(std::size_t files) const {
+  if (files == 0) return;
+  options_.log(logLine(kContentIndexTooLarge,
+                       {std::to_string(files), std::to_string(options_.limits.largestFile >> 20)}));
 }
 
 void ContentKeeper::merge(const std::vector<std::string>& folders, std::stop_token stop) {

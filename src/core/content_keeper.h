@@ -72,6 +72,8 @@ class ContentKeeper : private NameIndexListener {
   void takeTableChanges(const NameTable& table);
   void noteEverything();
   std::string indexPath() const;
+  // Says in the log that `files` were left unindexed for their size.
+  void logTooLarge(std::size_t files) const;
 
   NameIndex& names_;
   ContentKeeperOptions options_;

@@ -90,6 +90,8 @@ inline constexpr std::string_view kContentIndexTookIn =
 inline constexpr std::string_view kContentIndexMerged =
     "content index merged: {} files read again, {} files, {} ms, {} on disk";
 inline constexpr std::string_view kContentIndexNotMerged = "content index not merged: {}";
+inline constexpr std::string_view kContentIndexTooLarge =
+    "content index bound: {} files over {} MiB not indexed; every query reads them";
 inline constexpr std::string_view kContentIndexOff = "content index off: {} {}";
 inline constexpr std::string_view kContentIndexBound =
     "content index bound: {} MiB of text indexed; the other {} files are read by every query";

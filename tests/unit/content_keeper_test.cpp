@@ -60,9 +60,10 @@ class ContentKeeperTest : public ::testing::Test {
     names->follow(folders);
   }
 
-  void start() {
+  void start(ContentLimits limits = {}) {
     ContentKeeperOptions options;
     options.folder = cache / "lintrove";
+    options.limits = limits;
     options.log = log.sink();
     keeper = std::make_unique<ContentKeeper>(*names, options);
     keeper->follow(folders);
@@ -75,8 +76,8 @@ class ContentKeeperTest : public ::testing::Test {
       auto found = keeper->candidates(literalTrigrams(literal), folders, 100, 2s);
       if (auto* candidates = std::get_if<ContentCandidates>(&found)) {
         std::vector<std::string> all = candidates->named;
-        std::sort(all.begin(), all.end());
         for (const std::string& walked : candidates->walked) all.push_back("walked " + walked);
+        std::sort(all.begin(), all.end());
         return all;
       }
       std::this_thread::sleep_for(20ms);
@@ -154,6 +155,21 @@ TEST_F(ContentKeeperTest, LoadsItsIndexAfterARestartAndRebuildsADamagedOne) {
     ASSERT_TRUE(log.waitFor("content index not loaded: it is not private to this user"));
     ASSERT_TRUE(log.waitFor("content index built", 3));
   }
+}
+
+TEST_F(ContentKeeperTest, AFileOverTheSizeLimitIsReadByEveryQueryAndSaidInTheLog) {
+  tree.write("docs/big.txt", std::string(3 << 20, 'x') + " config\n");
+  start({.largestFile = 1 << 20});
+  ASSERT_TRUE(log.waitFor("content index bound: 1 files over 1 MiB not indexed"));
+  EXPECT_EQ(candidates("beta"),
+            (std::vector<std::string>{tree / "docs/b.txt", "walked " + tree / "docs/big.txt"}));
+
+  // Grown past the limit since: the same once it is read again.
+  std::ofstream(tree / "docs/b.txt", std::ios::app) << std::string(2 << 20, 'y') << '\n';
+  ASSERT_TRUE(log.waitFor("content index bound: 1 files over 1 MiB not indexed", 2));
+  EXPECT_EQ(candidates("alpha"),
+            (std::vector<std::string>{tree / "docs/a.txt", "walked " + tree / "docs/b.txt",
+                                      "walked " + tree / "docs/big.txt"}));
 }
 
 TEST_F(ContentKeeperTest, FollowsTheFoldersItIsGiven) {
