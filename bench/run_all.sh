@@ -7,8 +7,9 @@
 # The corpora live outside the repository, in LINTROVE_BENCH_CORPUS (the 10-unit corpus, about
 # 100,000 files) and LINTROVE_BENCH_BIG_CORPUS (the 200,000-record answer), by default under
 # ${XDG_CACHE_HOME:-~/.cache}/lintrove-bench. The 10-unit corpus is made once by
-# bench/corpus/make_corpus.py and reused while its MANIFEST.txt says 10 units. Takes 15-25 minutes
-# on 2 cores, longer under load.
+# bench/corpus/make_corpus.py and reused while its MANIFEST.txt says 10 units. The known-item
+# benchmark copies the system's shared data, headers and Python library there once (about 1.3 GB).
+# Takes 30-45 minutes on 2 cores, longer under load.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
@@ -42,6 +43,14 @@ export LINTROVE_BUILD="$build"
   echo "== 2-3 again in WebKit's default, accelerated mode, as users get it (no 200,000-record run there)"
   "$python" "$root/bench/app/run_bench.py" --corpus "$corpus" --accelerated --only startup,memory,keystroke \
     || echo "(this benchmark failed with status $?)"
+  echo
+  echo "== name rows as you type, and what an answer costs the page (web process memory, bytes sent)"
+  "$python" "$root/bench/app/run_bench.py" --corpus "$corpus" --only typing,answers || echo "(this benchmark failed with status $?)"
+  "$python" "$root/bench/bridge/answer_bytes.py" --corpus "$corpus" "$build" || echo "(this benchmark failed with status $?)"
+  echo
+  echo "== the best 50 name rows: picked by the index, and where a wanted file lands (a copy of system files)"
+  timeout 900 "$python" "$root/bench/rank/best_rows.py" "$corpus" --build "now=$build" || echo "(this benchmark failed with status $?)"
+  timeout 1800 "$python" "$root/bench/rank/known_item.py" "$build" || echo "(this benchmark failed with status $?)"
   echo
   echo "== 4b. bridge alone (test probe): native answer to promise, longest frame gap"
   "$python" "$root/bench/bridge/run_bench.py" --rounds 3 || echo "(this benchmark failed with status $?)"

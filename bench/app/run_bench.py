@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""The real app, measured from outside as a user meets it: start-up, memory, keystroke to rows, and a
-200,000-record answer.
+"""The real app, measured from outside as a user meets it: start-up, memory, keystroke to rows, name
+rows as you type, and a 200,000-hit answer.
 
     LINTROVE_BUILD=build /usr/bin/python3 bench/app/run_bench.py --corpus CORPUS_HOME \
-        [--big-corpus BIG_HOME] [--rounds 10] [--only startup,memory,keystroke,big]
+        [--corpus-30 CORPUS_30_HOME] [--big-corpus BIG_HOME] [--rounds 10] \
+        [--only startup,memory,keystroke,typing,answers,big]
 
 CORPUS_HOME is a home made by bench/corpus/make_corpus.py (10 units); BIG_HOME, made on first use,
 holds the 200,000 files of the big answer.
@@ -41,7 +42,8 @@ sys.path.insert(0, str(HERE))
 sys.path.insert(0, str(HERE.parents[1] / "tests" / "e2e"))
 import log_lines as L  # noqa: E402
 from harness import BUILD, AppProcess, Sandbox, SessionBus, Xvfb  # noqa: E402
-from procmem import tree_memory  # noqa: E402
+from procmem import command_name, descendants, tree_memory  # noqa: E402
+from Xlib import XK  # noqa: E402
 from xclient import ESCAPE, MAP_NOTIFY, SUBSTRUCTURE_NOTIFY_MASK, UNMAP_NOTIFY, XClient  # noqa: E402
 
 HOTKEY_READY = L.HOTKEY_ARMED
@@ -280,6 +282,93 @@ class Bench:
                 f"  the file-name pass in the app, ms                   {median_and_range(name_pass)}",
                 f"  last key to the search done (all hits known), ms    {median_and_range(answered)}"]
 
+    # 2b. Name rows as you type ---------------------------------------------------
+    def typing(self, word: str = "config") -> list[str]:
+        """A word typed at a steady pace, each key press to the name rows of the text then in the
+        field painted: the first damage report after the press after which the strip across the
+        first row's name crosses text and differs from what it showed before the press (the row's
+        file, or the letters its name marks, change with every letter). A key whose rows are not
+        painted before the next key is pressed counts as missed. The app starts on each corpus and
+        waits for its name index before the first word; before that, rows come 300 ms after the
+        last key, from the search."""
+        lines = []
+        corpora = [("100k", Path(self.options.corpus))]
+        if self.options.corpus_30:
+            corpora.append(("300k", Path(self.options.corpus_30)))
+        codes = [self.x.display.keysym_to_keycode(XK.string_to_keysym(char)) for char in word]
+        for label, home in corpora:
+            app = self.start(f"typing-{label}", home=home)
+            try:
+                app.wait_for_log(HOTKEY_READY)
+                window = self.show(app)
+                self.x.wait_for(lambda: any(line.startswith(L.prefix(L.INDEX_BUILT)) for line in app.log_messages()),
+                                600, "the name index built")
+                for pace in (0.150, 0.350):
+                    latencies, missed = [], 0
+                    for _ in range(self.options.typing_rounds):
+                        self.hide_and_show_empty(app, window)
+                        for code in codes:
+                            before = self.x.channel_sums(window, *ROW_STRIP)
+                            checked = len(self.x.damage)
+                            pressed = self.x.tap(code)
+                            painted = None
+                            while painted is None and time.monotonic() < pressed + pace:
+                                self.x.pump(0.002)
+                                fresh = self.x.damage[checked:]
+                                checked = len(self.x.damage)
+                                if fresh and self.shows_text(window, ROW_STRIP) and \
+                                        self.x.channel_sums(window, *ROW_STRIP) != before:
+                                    painted = fresh[-1][0]
+                            if painted is None:
+                                missed += 1
+                            else:
+                                latencies.append((painted - pressed) * 1000)
+                                self.x.pump(max(0.0, pressed + pace - time.monotonic()))
+                        self.x.pump(1.5)  # the search after the last key, then quiet
+                    keys = len(codes) * self.options.typing_rounds
+                    figures = (f"median {statistics.median(latencies):.1f}, p90 {percentile(latencies, 90):.1f}, "
+                               f"max {max(latencies):.1f} ms" if latencies else "none painted")
+                    lines.append(f"typing '{word}' at {pace * 1000:.0f} ms a letter, {label}: key to its name rows "
+                                 f"painted {figures}; {keys - missed} of {keys} keys painted before the next")
+            finally:
+                app.stop()
+        return lines
+
+    # 3c. What an answer costs the page -------------------------------------------
+    def answers(self) -> list[str]:
+        """The web process's memory around the answers to 'e' and 'config': resident before the
+        search and 3 s after its spinner stopped, and its peak (VmHWM) before and after. Each query
+        gets an app of its own on the corpus, its name index built first."""
+        lines = []
+        corpus = Path(self.options.corpus)
+        for query in ("e", "config"):
+            app = self.start(f"answer-{query}", home=corpus)
+            try:
+                app.wait_for_log(HOTKEY_READY)
+                window = self.show(app)
+                self.x.wait_for(lambda: any(line.startswith(L.prefix(L.INDEX_BUILT)) for line in app.log_messages()),
+                                600, "the name index built")
+                self.x.pump(3)
+                web = web_process(app.proc.pid)
+                before = resident_and_peak_kib(web)
+                seen = len(app.log_messages())
+                pressed = self.x.type_text(query)
+                called = L.search_called(query, "")
+
+                def done() -> bool:
+                    lines = app.log_messages()[seen:]
+                    return called in lines and any(line.startswith(L.prefix(L.SEARCH_DONE))
+                                                   for line in lines[lines.index(called):])
+                self.x.wait_for(done, 180, f"the search for {query!r} done")
+                self.spinner_stopped(pressed)
+                self.x.pump(3)
+                after = resident_and_peak_kib(web)
+            finally:
+                app.stop()
+            lines.append(f"answer '{query}': web process RSS {before[0] // 1024} -> {after[0] // 1024} MiB, "
+                         f"peak {before[1] // 1024} -> {after[1] // 1024} MiB")
+        return lines
+
     # 4. A 200,000-record answer ----------------------------------------------------
     def big_answer(self) -> list[str]:
         if self.options.accelerated:
@@ -336,6 +425,22 @@ def search_hits(home: Path, query: str) -> int:
     return answer.count(b'"path":')
 
 
+def web_process(app_pid: int) -> int:
+    """The page's web process among the app's descendants."""
+    return next(pid for pid in descendants(app_pid) if command_name(pid).startswith("WebKitWebProc"))
+
+
+def resident_and_peak_kib(pid: int) -> tuple[int, int]:
+    status = Path(f"/proc/{pid}/status").read_text()
+    return tuple(int(next(line.split()[1] for line in status.splitlines() if line.startswith(key)))
+                 for key in ("VmRSS:", "VmHWM:"))
+
+
+def percentile(values: list[float], share: int) -> float:
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, len(ordered) * share // 100)]
+
+
 def in_icon_area(x: int, y: int, height: int) -> bool:
     """Damage confined to the bar's icon, where the spinner turns."""
     return y + height <= LIST_TOP and x < SPINNER_RIGHT
@@ -367,7 +472,9 @@ def main() -> int:
     parser.add_argument("--big-corpus", type=Path,
                         default=Path(os.environ.get("XDG_CACHE_HOME", Path.home() / ".cache"))
                         / "lintrove-bench" / "answer-200k")
+    parser.add_argument("--corpus-30", help="home of about 300,000 files (30 units), for the typing section")
     parser.add_argument("--rounds", type=int, default=10)
+    parser.add_argument("--typing-rounds", type=int, default=5)
     parser.add_argument("--startup-rounds", type=int, default=5)
     parser.add_argument("--accelerated", action="store_true",
                         help="leave WebKit's accelerated mode on (start-up, memory and keystroke)")
@@ -377,7 +484,7 @@ def main() -> int:
 
     bench = Bench(options)
     sections = {"startup": bench.startup, "memory": bench.memory, "keystroke": lambda: bench.keystroke(options.query),
-                "big": bench.big_answer}
+                "typing": lambda: bench.typing(options.query), "answers": bench.answers, "big": bench.big_answer}
     try:
         mode = "WebKit's default, accelerated mode" if options.accelerated else "non-composited"
         print(f"app bench, build {BUILD}, {mode}; medians (min-max)")

@@ -2,6 +2,7 @@
 """Known-item search: where the file a user looks for lands among the name hits.
 
 usage: known_item.py BUILD_DIR [--work DIR] [--sources DIR ...] [--picks N] [--recent N] [--seed N]
+                     [--explain N]
 
 A real tree nobody here wrote is copied from this machine (by default the system's shared data,
 its headers and Python's library) into the Documents folder of a fake home, timestamps kept. Then,
@@ -9,10 +10,10 @@ as a user's home would have, some files are made recent: a share of all files mo
 week at random moments, and some used (opened from Lintrove, or by another program, so in the
 desktop's recently-used list) in the last month.
 
-Two sets of wanted files are drawn: at random among all files, and among files the user used or
-modified in the last week (the benchmark sets their use, half through Lintrove's own use history
-and half through the desktop's list, or their modification time). For each, three queries as a
-user types them: the whole name, the name without its extension, and its first five letters.
+Three sets of wanted files are drawn: at random among all files, among files the user used in the
+last week (the benchmark sets their use, half through Lintrove's own use history and half through
+the desktop's list), and among files modified in the last week. For each, three queries as a user
+types them: the whole name, the name without its extension, and its first five letters.
 Reported for each set and query: the share whose file is the first row, in the first 10, and
 beyond row 50 (out of reach), for
 
@@ -45,9 +46,15 @@ DAY = 24 * 3600
 
 
 def copy_tree(sources: list[str], documents: Path):
-    """The sources below Documents, each under its own name; copied once per work folder."""
+    """The sources below Documents, each under its own name; copied once per work folder, and its
+    modification times those of the sources again at every run, so no run inherits the recency
+    that an earlier one made."""
     stamp = documents / ".copied"
     if stamp.exists() and stamp.read_text() == json.dumps(sources):
+        for source in sources:
+            target = documents / source.strip("/").replace("/", "-")
+            subprocess.run(["cp", "-r", "--attributes-only", "--no-dereference", "--preserve=timestamps",
+                            "--no-target-directory", source, str(target)], stderr=subprocess.DEVNULL, check=False)
         return
     if documents.exists():
         shutil.rmtree(documents)
@@ -132,6 +139,13 @@ class Probe:
             self.proc.wait()
 
 
+def describe(path: str, uses: dict[str, float]) -> str:
+    """A path with how long ago it was modified and used, in days."""
+    now = time.time()
+    used = f", used {(now - uses[path]) / DAY:.1f} d ago" if path in uses else ""
+    return f"{path} (modified {(now - os.lstat(path).st_mtime) / DAY:.1f} d ago{used})"
+
+
 def place(path: str, ordered: list[str]) -> int | None:
     """The 0-based row of `path`, or None beyond the rows shown."""
     try:
@@ -155,11 +169,14 @@ def main():
     parser.add_argument("--work", default=str(Path.home() / ".cache" / "lintrove-bench" / "known-item"))
     parser.add_argument("--sources", nargs="+", default=SOURCES)
     parser.add_argument("--picks", type=int, default=300)
-    parser.add_argument("--recent", type=int, default=100)
+    parser.add_argument("--recent", type=int, default=150,
+                        help="picks used (two in three) or modified (one in three) in the last week")
     parser.add_argument("--modified-share", type=float, default=0.02,
                         help="share of all files modified in the last week")
     parser.add_argument("--used", type=int, default=200, help="files used in the last month")
     parser.add_argument("--seed", type=int, default=26)
+    parser.add_argument("--explain", type=int, default=0,
+                        help="show this many ranked misses (not first) of each row, with the rows above them")
     args = parser.parse_args()
 
     build = Path(args.build_dir).resolve()
@@ -182,12 +199,21 @@ def main():
 
     randoms = chooser.sample(files, args.picks)
     recents = chooser.sample(files, args.recent)
+    used_lately, modified_lately = [], []
     for index, path in enumerate(recents):
         at = now - chooser.uniform(0, 7 * DAY)
         if index % 3 == 2:
             os.utime(path, (at, at))
+            modified_lately.append(path)
         else:
             used.append((path, at))
+            used_lately.append(path)
+    # A file drawn twice keeps its latest use: the desktop's list names a file once (GLib refuses
+    # the whole list otherwise).
+    latest: dict[str, float] = {}
+    for path, at in used:
+        latest[path] = max(at, latest.get(path, at))
+    used = sorted(latest.items())
     lintrove_uses = [use for i, use in enumerate(used) if i % 2 == 0]
     desktop_uses = [use for i, use in enumerate(used) if i % 2 == 1]
 
@@ -199,18 +225,20 @@ def main():
     env = {**os.environ, "HOME": str(home), "XDG_STATE_HOME": str(state), "XDG_DATA_HOME": str(data)}
 
     lowered_names = [(path, os.path.basename(path).lower()) for path in files]
+    uses = dict(used)
     probe = Probe(build, folders, env)
     table = [f"{len(files)} files ({', '.join(args.sources)}); {args.modified_share:.0%} modified in the last week, "
-             f"{args.used} used in the last month; {args.picks} random picks, {args.recent} picks used or "
-             f"modified in the last week; seed {args.seed}",
+             f"{args.used} used in the last month; {args.picks} random picks, {len(used_lately)} picks used and "
+             f"{len(modified_lately)} modified in the last week; seed {args.seed}",
              "", "| wanted files | query | today: first / top 10 / beyond 50 | ranked: first / top 10 / beyond 50 |",
              "|---|---|---|---|"]
     mismatches = 0
     timings = []
     try:
-        for label, picks in (("random", randoms), ("used or modified in the last week", recents)):
+        for label, picks in (("random", randoms), ("used in the last week", used_lately),
+                             ("modified in the last week", modified_lately)):
             for kind in ("whole name", "without extension", "first five letters"):
-                today, ranked = [], []
+                today, ranked, misses = [], [], []
                 for path in picks:
                     query = queries_for(path)[kind]
                     lowered = query.lower()
@@ -220,8 +248,14 @@ def main():
                     mismatches += answer["count"] != len(hits)
                     today.append(place(path, hits))
                     ranked.append(place(path, answer["paths"]))
+                    if ranked[-1] != 0 and len(misses) < args.explain:
+                        misses.append((query, path, ranked[-1], answer["paths"][:3]))
                 table.append(f"| {label} | {kind} | {shares(today)} | {shares(ranked)} |")
                 print(table[-1], flush=True)
+                for query, path, row, above in misses:
+                    print(f"  {query!r}: {describe(path, uses)} at row {row}; above it:", flush=True)
+                    for other in above:
+                        print(f"    {describe(other, uses)}", flush=True)
     finally:
         probe.stop()
     table.append("")

@@ -93,7 +93,24 @@ std::string argumentsText(const BridgeTable::Arguments& arguments) {
   return out + "]";
 }
 
-// The same methods, each call reported and, when asked, held back first.
+// A call as its method sees it, passed through, that counts the bytes of the
+// pieces sent ahead of the answer.
+class CountedCall final : public lintrove::BridgeCall {
+ public:
+  explicit CountedCall(lintrove::BridgeCall& call) : call_(call) {}
+  std::stop_token stopToken() const override { return call_.stopToken(); }
+  void sendPiece(std::string json, lintrove::PageForm form) override {
+    pieceBytes += json.size();
+    call_.sendPiece(std::move(json), form);
+  }
+  std::size_t pieceBytes = 0;
+
+ private:
+  lintrove::BridgeCall& call_;
+};
+
+// The same methods, each call reported and, when asked, held back first. A
+// search's report says how many bytes of JSON it sent the page.
 BridgeTable instrumented(const BridgeTable& real, const nlohmann::json& delays, bool synthetic) {
   BridgeTable table;
   for (const auto& [name, method] : real.methods()) {
@@ -115,7 +132,12 @@ BridgeTable instrumented(const BridgeTable& real, const nlohmann::json& delays, 
                       report("answered " + name + " at " + std::to_string(epochMilliseconds()));
                       return outcome;
                     }
-                    return invoke(args, call);
+                    if (name != "Search" && name != "SearchNames") return invoke(args, call);
+                    CountedCall counted(call);
+                    BridgeOutcome outcome = invoke(args, counted);
+                    report("sent " + name + " " + std::to_string(outcome.json.size()) +
+                           " bytes, pieces " + std::to_string(counted.pieceBytes) + " bytes");
+                    return outcome;
                   },
                   method.maxRunning});
   }

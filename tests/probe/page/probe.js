@@ -141,6 +141,14 @@ const scenarios = {
   },
 };
 
+// One search of the default folders, for the bytes it sends (the probe reports
+// them).
+scenarios.answer = async () => {
+  const query = new URLSearchParams(location.search).get('query') || 'config';
+  const answer = await App.Search(query, '');
+  report('answer', { count: answer?.count ?? 0, records: answer?.records?.length ?? 0 });
+};
+
 // The same searches one after another for a while, each answer reported: the
 // first ones may come while the name index is still being built.
 scenarios.searches = async () => {
