@@ -73,12 +73,10 @@ gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPoli
 
 // Every 30 s the web process weighs the memory it has written to against
 // these marks: past the conservative one it drops its caches, past the
-// strict one it also runs its collector. WebKit's own marks suit a browser
-// (a share of the machine's memory), so a page that spends most of its life
-// hidden kept what its searches had left until it next did something. The
-// panel needs about 12 MB; with these marks what a session of searches left
-// goes within one period of the window hiding. No kill mark: the process is
-// never ended for its size.
+// strict one it also runs its collector. WebKit's own marks are sized for a
+// browser (a share of the machine's memory); these are sized for the panel,
+// which needs about 12 MB, so what its searches leave is let go while it
+// waits hidden. No kill mark: the process is never ended for its size.
 WebKitMemoryPressureSettings* webProcessMemoryLimits() {
   constexpr guint kLimitMegabytes = 64;
   WebKitMemoryPressureSettings* limits = webkit_memory_pressure_settings_new();
