@@ -24,12 +24,17 @@ function useRowsToDraw(results, activeIndex, drawAllAtOnce) {
   return FIRST_FRAME_ROWS;
 }
 
+// Counts as the panel's English text writes them: 17,040.
+const counted = (count) => count.toLocaleString('en-US');
+
 // The results block: a divider, the "FILES" header with the count of every
-// result, and the drawn rows.
+// result, and the drawn rows; below the last of them, where the count is
+// larger, a line that says so, so nobody scrolls looking for more rows.
 export function ResultList({
   results,
   resultCount,
   query,
+  home = '',
   activeIndex,
   listRef,
   onRowPointer = ignore,
@@ -49,12 +54,18 @@ export function ResultList({
             key={exactPath(result)}
             result={result}
             query={query}
+            home={home}
             active={index === activeIndex}
             onPointer={(event) => onRowPointer(index, event)}
             onOpen={(event) => onOpen(index, event)}
           />
         ))}
         {drawn < results.length && <div class="rows-to-come" style={{ '--rows': results.length - drawn }} />}
+        {resultCount > results.length && (
+          <div class="more-than-drawn">
+            {`${counted(results.length)} of ${counted(resultCount)} \u2014 type more to narrow`}
+          </div>
+        )}
       </div>
     </div>
   );

@@ -1,11 +1,13 @@
 import { FileIcon } from './FileIcon.jsx';
 import { MatchHighlight } from './MatchHighlight.jsx';
+import { shownPath } from './shownPath.js';
 
 const KEY_HINT = '\u21b5 reveal \u00b7 Ctrl+\u21b5 open';
 
 // A row's second line is the file's folder; a content hit shows the text
 // around its match there instead, and its folder beside its name.
-export function ResultRow({ result, query, active, onPointer, onOpen }) {
+export function ResultRow({ result, query, home, active, onPointer, onOpen }) {
+  const folder = shownPath(result.dir, home);
   return (
     <div
       class={active ? 'item item-active' : 'item'}
@@ -19,14 +21,14 @@ export function ResultRow({ result, query, active, onPointer, onOpen }) {
       <div class="file-info">
         <div class="file-name">
           <MatchHighlight text={result.name} query={query} />
-          {result.snippet && <span class="file-name-dir">{result.dir}</span>}
+          {result.snippet && <span class="file-name-dir">{folder}</span>}
         </div>
         {result.snippet ? (
           <div class="file-snippet">
             <MatchHighlight text={result.snippet} query={query} />
           </div>
         ) : (
-          <div class="file-path">{result.dir}</div>
+          <div class="file-path">{folder}</div>
         )}
       </div>
       <span class="item-hint">{KEY_HINT}</span>

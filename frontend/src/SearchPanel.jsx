@@ -1,7 +1,9 @@
 import { useLayoutEffect, useRef, useState } from 'preact/hooks';
-import { MagnifierIcon, CrossIcon, MagnifierMinusIcon } from './icons.jsx';
+import { MagnifierIcon, CrossIcon } from './icons.jsx';
 import { ResultList } from './ResultList.jsx';
 import { rowsInView } from './rowsInView.js';
+import { SearchMessage } from './SearchMessage.jsx';
+import { shownPath } from './shownPath.js';
 import { UpdateNotice } from './UpdateNotice.jsx';
 import { usePanelShape } from './usePanelShape.js';
 import { warmUpRows } from './warmUpRows.jsx';
@@ -30,6 +32,7 @@ export function SearchPanel({ store }) {
     const focusField = () => {
       lastPointer.current = null;
       inputRef.current?.focus();
+      store.windowShown();
     };
     window.addEventListener('focus', focusField);
     return () => {
@@ -39,8 +42,13 @@ export function SearchPanel({ store }) {
     };
   }, [store]);
 
+  // The highlighted row comes into view; on the last row, so does the line
+  // below it that says how many hits have no row.
   useLayoutEffect(() => {
-    listRef.current?.querySelector('.item-active')?.scrollIntoView({ block: 'nearest' });
+    const active = listRef.current?.querySelector('.item-active');
+    active?.scrollIntoView({ block: 'nearest' });
+    const more = active?.nextElementSibling;
+    if (more?.classList.contains('more-than-drawn')) more.scrollIntoView({ block: 'nearest' });
   }, [state.revealRequest]);
 
   // Scrolling the list, or new rows arriving, under a resting pointer makes the
@@ -78,8 +86,21 @@ export function SearchPanel({ store }) {
     inputRef.current.focus();
   };
 
-  const { query, folder, results, resultCount, activeIndex, loading, answered, inputFocused, updateInfo, notice } =
-    state;
+  const {
+    query,
+    folder,
+    results,
+    resultCount,
+    activeIndex,
+    loading,
+    answered,
+    searchFailure,
+    obstacle,
+    home,
+    inputFocused,
+    updateInfo,
+    notice,
+  } = state;
 
   return (
     <>
@@ -114,7 +135,7 @@ export function SearchPanel({ store }) {
                   </button>
                 )}
                 <button class="folder-btn" type="button" title={folder || undefined} onClick={() => store.chooseFolder()}>
-                  <span class="folder-label">{folder ? `${FOLDER_SYMBOL} ${folder}` : 'Select Folder'}</span>
+                  <span class="folder-label">{folder ? `${FOLDER_SYMBOL} ${shownPath(folder, home)}` : 'Select Folder'}</span>
                 </button>
                 {folder !== '' && (
                   <button class="folder-btn" type="button" onClick={() => store.clearFolder()}>
@@ -127,19 +148,25 @@ export function SearchPanel({ store }) {
                   results={results}
                   resultCount={resultCount}
                   query={query}
+                  home={home}
                   activeIndex={activeIndex}
                   listRef={listRef}
                   onRowPointer={onRowPointer}
                   onOpen={(index, event) => (event.ctrlKey ? store.openRow(index) : store.revealRow(index))}
                 />
               )}
-              {query !== '' && resultCount === 0 && answered && (
-                <div class="empty-state">
-                  <div class="empty-icon">
-                    <MagnifierMinusIcon />
-                  </div>
-                  <div class="empty-text">Not found</div>
-                  <div class="empty-sub">Please try another keyword</div>
+              {resultCount === 0 && (obstacle || (query !== '' && answered)) && (
+                <SearchMessage
+                  obstacle={obstacle}
+                  searchFailure={searchFailure}
+                  home={home}
+                  onChooseFolder={() => store.chooseFolder()}
+                  onClearFolder={() => store.clearFolder()}
+                />
+              )}
+              {resultCount > 0 && obstacle?.kind === 'tool-missing' && (
+                <div class="notice notice-failed" role="status" title={obstacle.subject}>
+                  {`Names only: the search tool cannot be run (${obstacle.reason}), so no file's text was searched`}
                 </div>
               )}
               {notice && (

@@ -126,6 +126,8 @@ function call(method, ...args) {
 export const CopyFolderPath = (path) => call('CopyFolderPath', path);
 export const CopyPath = (path) => call('CopyPath', path);
 export const HideWindow = () => call('HideWindow');
+// The user's home folder, which rows write as "~".
+export const HomeFolder = () => call('HomeFolder');
 export const LoadConfig = () => call('LoadConfig');
 export const OpenFile = (path) => call('OpenFile', path);
 export const OpenInFinder = (path) => call('OpenInFinder', path);
@@ -150,6 +152,10 @@ export const Search = (query, folder, { onPiece, signal } = {}) => {
 // The file-name hits alone, in the same form, read from the name index as it
 // stands; null when the index cannot answer for the folder now.
 export const SearchNames = (query, folder, { signal } = {}) => stoppable(call('SearchNames', query, folder), signal);
+// Why a search of the folder ('' for the default ones) cannot look where it
+// should: null, or { kind, subject, reason } with kind 'tool-missing',
+// 'nothing-to-search' or 'folder-gone'.
+export const SearchObstacle = (folder) => call('SearchObstacle', folder);
 export const SelectFolder = () => call('SelectFolder');
 // Where the panel lies in the window and its corner radius: whole CSS pixels, as texts.
 export const SetPanelShape = (left, top, width, height, cornerRadius) =>

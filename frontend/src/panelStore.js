@@ -34,6 +34,12 @@ export class PanelStore {
     // The whole search for the text in the field has answered: only then can
     // an empty list mean that nothing was found.
     answered: true,
+    // Why the latest search found nothing, in the tool's words, when it failed.
+    searchFailure: null,
+    // Why no search can look where it should (see bridge.SearchObstacle), or null.
+    obstacle: null,
+    // The user's home folder, which rows write as "~"; '' until known.
+    home: '',
     inputFocused: false,
     updateInfo: null,
     // Bumped whenever the highlighted row should be scrolled into view.
@@ -51,6 +57,7 @@ export class PanelStore {
   #answeredRound = 0;
   // One abort controller for each call in flight.
   #callsInFlight = new Set();
+  #latestObstacleCheck = 0;
   // Set once the user picks or clears a folder: a stored setting that
   // arrives later is older than that choice.
   #folderChosen = false;
@@ -68,7 +75,16 @@ export class PanelStore {
     checkForUpdate().then((updateInfo) => {
       if (updateInfo && !this.state.updateInfo) this.#update({ updateInfo });
     });
+    bridge.HomeFolder().then((home) => {
+      if (typeof home === 'string') this.#update({ home });
+    }, ignore);
+    this.#checkObstacle(this.state.folder);
     this.#applySearchRule();
+  }
+
+  // The window is on screen again: a folder may have come or gone meanwhile.
+  windowShown() {
+    this.#checkObstacle(this.state.folder);
   }
 
   editQuery(text) {
@@ -253,7 +269,18 @@ export class PanelStore {
   #changeFolder(folder) {
     if (folder === this.state.folder) return;
     this.#update({ folder });
+    this.#checkObstacle(folder);
     this.#applySearchRule();
+  }
+
+  // Only the latest check counts; a failed one leaves the last word standing.
+  #checkObstacle(folder) {
+    const check = ++this.#latestObstacleCheck;
+    bridge.SearchObstacle(folder).then((obstacle) => {
+      if (check !== this.#latestObstacleCheck) return;
+      const known = obstacle && typeof obstacle === 'object' ? obstacle : null;
+      if (JSON.stringify(known) !== JSON.stringify(this.state.obstacle)) this.#update({ obstacle: known });
+    }, ignore);
   }
 
   // Every edit of the query or the folder starts a round. A blank query
@@ -265,10 +292,11 @@ export class PanelStore {
     const round = this.#newRound();
     const { query, folder } = this.state;
     if (isBlank(query)) {
-      this.#update({ results: [], resultCount: 0, loading: false, answered: true });
+      this.#update({ results: [], resultCount: 0, loading: false, answered: true, searchFailure: null });
       return;
     }
-    this.#update({ loading: true, answered: false });
+    // A failure is news about the text it was searched for only.
+    this.#update({ loading: true, answered: false, searchFailure: null });
     // The rows on view belong to older text. They stay until the frame that
     // would paint them under the new text: name rows that come before it
     // replace them without the list blinking at every key.
@@ -314,15 +342,22 @@ export class PanelStore {
 
   // The name hits may come first, as a piece in the answer's form, while the
   // content pass still runs. A failed call counts as an empty answer so the
-  // spinner cannot stay forever.
+  // spinner cannot stay forever, and says why in place of "Not found".
   #issueSearch(round, query, folder) {
+    this.#checkObstacle(folder ?? '');
+    let failure = null;
     const answer = this.#track((signal) =>
-      bridge.Search(query, folder, {
-        signal,
-        onPiece: (piece) => {
-          if (this.#waitedFor(round) && isAnswer(piece)) this.#showRows(round, piece);
-        },
-      }),
+      bridge
+        .Search(query, folder, {
+          signal,
+          onPiece: (piece) => {
+            if (this.#waitedFor(round) && isAnswer(piece)) this.#showRows(round, piece);
+          },
+        })
+        .catch((error) => {
+          failure = reasonOf(error);
+          return null;
+        }),
     );
     answer.then((answer) => {
       if (!this.#waitedFor(round)) return;
@@ -330,6 +365,7 @@ export class PanelStore {
       this.#showRows(round, isAnswer(answer) ? answer : { records: [], count: 0 }, {
         loading: false,
         answered: true,
+        searchFailure: failure,
       });
     });
     // A search of the same text (Enter) shows its spinner a task later: drawn

@@ -41,7 +41,9 @@ async function showResults(list, query = 'file') {
 }
 
 const notice = () => panel.find('.notice')?.textContent ?? null;
-const lastScrolledRow = () => Element.prototype.scrollIntoView.mock.contexts.at(-1);
+// The last row scrolled into view (on the last row, the line below it follows).
+const lastScrolledRow = () =>
+  Element.prototype.scrollIntoView.mock.contexts.filter((element) => element.classList.contains('item')).at(-1);
 
 describe('keys through a long list', () => {
   it.each([

@@ -224,7 +224,8 @@ describe('keys in the search field', () => {
     for (let press = 0; press < 55; press++) await panel.key('ArrowDown');
     expect(panel.activeRowIndex()).toBe(49);
     const activeRow = panel.rows()[49];
-    expect(Element.prototype.scrollIntoView.mock.contexts.at(-1)).toBe(activeRow);
+    // The line below it, on how many more hits there are, comes into view with it.
+    expect(Element.prototype.scrollIntoView.mock.contexts.slice(-2)).toEqual([activeRow, panel.find('.more-than-drawn')]);
     expect(Element.prototype.scrollIntoView).toHaveBeenLastCalledWith({ block: 'nearest' });
     await panel.key('Enter');
     expect(bridge.lastCallOf('OpenInFinder').args).toEqual(['/home/u/Documents/file49.txt']);

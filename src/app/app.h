@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -61,6 +62,12 @@ class App {
   std::string SelectFolder();
   std::optional<std::string> SaveConfig(const std::string& folder);  // error text, if any
   std::string LoadConfig();
+  // Why a search of `folder` ("" for the default folders) cannot look where
+  // it should, for the panel to say instead of "Not found"; JSON null when it
+  // can (see search_obstacle.h).
+  nlohmann::json SearchObstacle(const std::string& folder);
+  // The user's home folder, which the panel writes as "~" in paths.
+  std::string HomeFolder();
 
   // Start-up hook, called once by the window shell on a thread of its own.
   void startup(WindowContext* ctx);

@@ -10,6 +10,13 @@ namespace lintrove {
 
 namespace {
 
+// A value for the page whose texts may hold bytes that are not UTF-8, such as
+// a path: those bytes are shown as U+FFFD, as in search records.
+BridgeOutcome resolveWithText(const nlohmann::json& value) {
+  return BridgeOutcome::resolve(
+      {value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)});
+}
+
 // Each search runs the search tool, which keeps a core busy: many more
 // searches at once than cores only slow each other down, and a burst of calls
 // would start as many tools. The rest wait their turn, holding no thread. At
@@ -41,16 +48,27 @@ BridgeTable makeAppBridge(App& app) {
             }});
   table.add("SaveConfig", "App.SaveConfig",
             std::function{[&app](const std::string& folder) { return app.SaveConfig(folder); }});
+  table.add("SearchObstacle", "App.SearchObstacle",
+            std::function{[&app](const std::string& folder) {
+              return resolveWithText(app.SearchObstacle(folder));
+            }});
+  table.add("HomeFolder", "App.HomeFolder",
+            std::function{[&app] { return resolveWithText(app.HomeFolder()); }});
   table
       .add("Search", "App.Search",
-           std::function{
-               [&app](BridgeCall& call, const std::string& query, const std::string& folder) {
-                 // The name hits go ahead while the content pass runs.
-                 return searchOutcome(app.Search(
-                     query, folder, call.stopToken(), [&call](const SearchAnswer& nameHits) {
-                       call.sendPiece(nameHitsPiece(nameHits), PageForm::ShortRecords);
-                     }));
-               }})
+           std::function{[&app](BridgeCall& call, const std::string& query,
+                                const std::string& folder) {
+             // The name hits go ahead while the content pass runs.
+             std::optional<SearchAnswer> answer =
+                 app.Search(query, folder, call.stopToken(), [&call](const SearchAnswer& nameHits) {
+                   call.sendPiece(nameHitsPiece(nameHits), PageForm::ShortRecords);
+                 });
+             // Nothing found because the tool failed is no answer.
+             if (answer && answer->count == 0 && answer->toolFailure) {
+               return BridgeOutcome::reject("the search tool failed: " + *answer->toolFailure);
+             }
+             return searchOutcome(answer);
+           }})
       .maxRunning = searchesAtOnce();
   // Called on every key press: the page stops the calls of older text, and
   // those still waiting their turn then never run.

@@ -7,6 +7,7 @@
 #include "core/log.h"
 #include "core/log_format.h"
 #include "core/log_lines.h"
+#include "core/search_obstacle.h"
 #include "platform/home.h"
 #include "platform/user_files.h"
 
@@ -72,5 +73,17 @@ std::optional<std::string> App::SaveConfig(const std::string& folder) {
 std::string App::LoadConfig() {
   return loadFolderSetting(folderSettingPath(), legacyFolderSettingPath());
 }
+
+nlohmann::json App::SearchObstacle(const std::string& folder) {
+  const std::optional<lintrove::SearchObstacle> obstacle =
+      searchObstacleOf(searchTool_, folder, foldersOf(""));
+  if (obstacle) {
+    log(logLine(kSearchObstacle,
+                {searchObstacleKindName(obstacle->kind), quote(obstacle->subject)}));
+  }
+  return searchObstacleJson(obstacle);
+}
+
+std::string App::HomeFolder() { return homeFolder(); }
 
 }  // namespace lintrove

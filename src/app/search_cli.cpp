@@ -30,7 +30,8 @@ constexpr const char* kUsage =
     "Searches FOLDER, or the Desktop, Documents and Downloads folders of your home, for files\n"
     "whose name holds QUERY or whose content matches it, as the Lintrove panel does, and prints\n"
     "the answer the panel receives as JSON: a list of records, [] for a blank QUERY, null when\n"
-    "nothing matched. \"--\" lets QUERY be --help.\n";
+    "nothing matched. \"--\" lets QUERY be --help. Where the search tool failed and nothing was\n"
+    "found, it says why on standard error and exits with status 1.\n";
 
 }  // namespace
 
@@ -65,6 +66,11 @@ int main(int argc, char** argv) {
 
   const std::string_view query = argv[1];
   auto answer = lintrove::Search(query, argc == 3 ? argv[2] : "", context, SIZE_MAX);
+  if (answer && answer->count == 0 && answer->toolFailure) {
+    std::fprintf(stderr, "lintrove-search: the search tool failed: %s\n",
+                 answer->toolFailure->c_str());
+    return 1;
+  }
   lintrove::RecordList list;
   if (lintrove::trimSpace(query).empty()) {
     list.emplace();

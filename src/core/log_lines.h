@@ -13,7 +13,8 @@
 // not blank goes on with kSearchCalledIn, the two passes (kNamesFromIndex or
 // kNamesListed, then kContentsRead, which kContentsFromIndex or
 // kContentsWithoutIndex comes before when the content index is kept),
-// kSearchFirstRow when it found anything, and kSearchDone; or kSearchStopped.
+// kSearchToolFailed when a pass failed as a whole, kSearchFirstRow when it
+// found anything, and kSearchDone; or kSearchStopped.
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -58,6 +59,8 @@ inline constexpr std::string_view kNamesFromIndex = "pass1 from the name index: 
 inline constexpr std::string_view kNamesListed = "pass1 err={} outLen={}";
 inline constexpr std::string_view kNamesComplaint = "pass1 output: {}";
 inline constexpr std::string_view kContentsRead = "pass2 err={} outLen={}";
+// The first pass that failed as a whole (search_obstacle.h), in the tool's words.
+inline constexpr std::string_view kSearchToolFailed = "Search tool failed: {}";
 // The first row's rank key (rank_key.h) and path, before kSearchDone.
 inline constexpr std::string_view kSearchFirstRow = "Search first row: {} path={}";
 inline constexpr std::string_view kContentsFromIndex =
@@ -65,6 +68,9 @@ inline constexpr std::string_view kContentsFromIndex =
 inline constexpr std::string_view kContentsWithoutIndex = "pass2 without the content index: {}";
 inline constexpr std::string_view kSearchDone = "Search done: {} results";
 inline constexpr std::string_view kSearchStopped = "Search stopped: {}";
+// Why the panel cannot search where it should, each time the page asks
+// (search_obstacle.h): the obstacle's kind and its subject, quoted.
+inline constexpr std::string_view kSearchObstacle = "search obstacle: {} {}";
 
 // The name index.
 inline constexpr std::string_view kIndexBuilt =

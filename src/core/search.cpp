@@ -11,6 +11,7 @@
 #include "core/log_lines.h"
 #include "core/matched_line.h"
 #include "core/path_rules.h"
+#include "core/search_obstacle.h"
 #include "core/tool_rules.h"
 #include "core/unicode_text.h"
 #include "core/folder_scan.h"
@@ -40,10 +41,10 @@ std::vector<std::string> contentArguments(std::string_view query,
                                           const std::vector<std::string>& folders) {
   std::vector<std::string> arguments = {"--regexp", std::string(query)};
   appendRuleArguments(arguments);
-  arguments.insert(arguments.end(), {"--no-heading", "--line-number", "--column", "--byte-offset",
-                                     "--max-count", "1", "--max-columns",
-                                     std::to_string(kMatchedLineBytes), "--max-columns-preview",
-                                     "-i", "--null", "--"});
+  arguments.insert(arguments.end(),
+                   {"--no-heading", "--line-number", "--column", "--byte-offset", "--max-count",
+                    "1", "--max-columns", std::to_string(kMatchedLineBytes),
+                    "--max-columns-preview", "-i", "--null", "--"});
   arguments.insert(arguments.end(), folders.begin(), folders.end());
   return arguments;
 }
@@ -309,6 +310,7 @@ std::optional<SearchAnswer> Search(std::string_view query, std::string_view fold
     return contentArguments(query, paths);
   };
   const TrigramQuery contentRequires = regexTrigrams(query);
+  std::optional<std::string> toolFailure;
   if (context.indexedNames && context.indexedNames(folders, names, stop)) {
     context.log(logLine(kNamesFromIndex, {std::to_string(names.count())}));
   } else {
@@ -317,6 +319,7 @@ std::optional<SearchAnswer> Search(std::string_view query, std::string_view fold
     if (listing.stopped()) return stoppedSearch(query, context);
     // Only the tool's complaints: the listing itself runs to megabytes.
     if (listing.failure) logDiagnostics(context, listing.err.view());
+    toolFailure = wholePassFailure(listing, folders);
     if (stop.stop_requested()) return stoppedSearch(query, context);
     startContentPass(contentRun, contentArgumentsFor, contentRequires, folders, context, stop);
     offerListedNames(listing.out.view(), folders, names, stop);
@@ -336,6 +339,8 @@ std::optional<SearchAnswer> Search(std::string_view query, std::string_view fold
   SearchAnswer answer = answerOf(names, contentOnly, query.size());
   // The snippets view the content pass's output.
   answer.records.holdOutput(contents.out);
+  answer.toolFailure = toolFailure ? toolFailure : wholePassFailure(contents, folders);
+  if (answer.toolFailure) context.log(logLine(kSearchToolFailed, {*answer.toolFailure}));
   logFirstRow(context, names, contentOnly);
   context.log(logLine(kSearchDone, {std::to_string(answer.count)}));
   return answer;

@@ -51,7 +51,8 @@ struct SearchContext {
 // ended: their count and the first of them.
 using NameHitsFound = std::function<void(const SearchAnswer& nameHits)>;
 
-// Never fails: a tool that is missing or fails leaves that pass without hits.
+// Never throws: a tool that is missing or fails leaves that pass without hits,
+// and says why in the answer's toolFailure.
 // The answer holds the first `keep` records (SIZE_MAX: every one). Once
 // `stop` is requested the running pass is ended and the answer dropped
 // (std::nullopt). A folder that is not a directory is never searched.

@@ -6,6 +6,8 @@
 #include <initializer_list>
 #include <memory>
 #include <memory_resource>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -67,6 +69,9 @@ class SearchResults {
 struct SearchAnswer {
   std::size_t count = 0;
   SearchResults records;
+  // Why a pass of the tool failed as a whole (see wholePassFailure), the
+  // first that did: with no hits, the answer is this failure, not "nothing".
+  std::optional<std::string> toolFailure;
 };
 
 }  // namespace lintrove

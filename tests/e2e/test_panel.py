@@ -20,6 +20,7 @@ PANEL_TOP = PANEL_INSET_TOP
 PANEL_BOTTOM_ROOM = 44
 LIST_TOP = PANEL_TOP + 95
 ROW_PITCH = 56
+MORE_LINE = 30  # the line below the last row where there are more hits than rows
 ARROW_RIGHT = PANEL_LEFT + 20  # the chevron ends this far from the window's right edge
 
 
@@ -178,11 +179,22 @@ def test_rows_highlight_and_arrow_follow_the_keyboard_inside_the_window(plain_pa
     app.keys("key", "Prior")
     eventually(sandbox, "panel-page-up", first_row_highlighted)
 
-    # Past the last drawn row the highlight stops on it, scrolled into view at the window's bottom.
+    # Past the last drawn row the highlight stops on it, scrolled into view at the window's bottom
+    # with the line below it that says how many of the 60 hits have no row ("50 of 60 ...").
     for _ in range(60):
         app.keys("key", "Down")
-    eventually(sandbox, "panel-last-row",
-               lambda shot: arrow_at(shot, last_row) > arrow_at(shot, row0) + 60 and not first_row_highlighted(shot))
+    last_drawn = last_row - MORE_LINE
+    middle = left + width // 2
+
+    def last_row_and_line(shot: Screenshot) -> bool:
+        line_text = shot.brightness(middle - 120, last_drawn + ROW_PITCH + 8, middle + 120,
+                                    last_drawn + ROW_PITCH + MORE_LINE - 8)[1]
+        beside_line = shot.brightness(left + PANEL_LEFT + 10, last_drawn + ROW_PITCH + 8, left + PANEL_LEFT + 60,
+                                      last_drawn + ROW_PITCH + MORE_LINE - 8)[1]
+        return (arrow_at(shot, last_drawn) > arrow_at(shot, row0) + 60 and not first_row_highlighted(shot)
+                and line_text > beside_line + 150)
+
+    eventually(sandbox, "panel-last-row", last_row_and_line)
 
 
 def test_without_a_compositor_the_window_shows_only_the_panel(plain_panel):

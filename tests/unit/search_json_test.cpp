@@ -26,7 +26,8 @@ TEST(SearchJson, RecordsAndAnswers) {
 
   // The page's answer counts every hit, whatever number of records it carries.
   EXPECT_EQ(encodeSearchAnswer(SearchAnswer{}), R"({"count":0,"records":[]})");
-  SearchAnswer answer{12420, {}};
+  SearchAnswer answer;
+  answer.count = 12420;
   answer.records.addCopy(records[0]);
   answer.records.addCopy(records[1]);
   EXPECT_EQ(encodeSearchAnswer(answer), R"({"count":12420,"records":)" + list + "}");

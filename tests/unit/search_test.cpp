@@ -10,6 +10,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <thread>
+#include <tuple>
 
 #include "core/log_lines.h"
 #include "core/search_json.h"
@@ -213,23 +214,29 @@ TEST_F(SearchWithRealTool, MissingFolderFindsNothingAndLogsTheToolsComplaint) {
   EXPECT_EQ(lines[3].rfind(logPrefix(kNamesComplaint), 0), 0u);
   EXPECT_NE(lines[3].find("no-such-folder"), std::string::npos);
   EXPECT_EQ(lines[4], logLine(kContentsRead, {"exit status 2", "0"}));
+  // The tool ran: only the folder was missing.
+  EXPECT_FALSE(Search("config", missing, contextWithRealTool(&lines), SIZE_MAX)->toolFailure);
 }
 
 TEST_F(SearchWithRealTool, HostileQueriesGiveANormalAnswer) {
   using namespace std::string_literals;
   tree.write("x\x01y.txt", "control\n");
-  const std::pair<std::string, std::size_t> cases[] = {
-      {std::string(4 * 1024 * 1024, 'c'), 0},  // too long to pass on: content pass cannot start
-      {"con\0fig"s, 0},                        // NUL cannot be passed on either
-      {"\x01"s, 1},                            // found by name
-      {"\x1b[31m", 0},
-      {"[z-a]", 0},     // invalid pattern
-      {"config\n", 0},  // the tool refuses a line feed in a pattern
+  // Where the content pass could not run, the answer says so rather than
+  // passing for "nothing matched".
+  const std::tuple<std::string, std::size_t, bool> cases[] = {
+      {std::string(4 * 1024 * 1024, 'c'), 0, true},  // too long to pass on: it cannot start
+      {"con\0fig"s, 0, true},                        // NUL cannot be passed on either
+      {"\x01"s, 1, false},                           // found by name
+      {"\x1b[31m", 0, true},                         // opens a character class it never closes
+      {"[z-a]", 0, true},                            // invalid pattern
+      {"config\n", 0, true},                         // the tool refuses a line feed in a pattern
   };
-  for (const auto& [query, hits] : cases) {
+  for (const auto& [query, hits, failed] : cases) {
     logLines.clear();
     const auto answer = search(query);
-    EXPECT_EQ(answer ? answer->count : 0u, hits) << query.substr(0, 20);
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->count, hits) << query.substr(0, 20);
+    EXPECT_EQ(answer->toolFailure.has_value(), failed) << query.substr(0, 20);
     EXPECT_EQ(logLines.back(), logLine(kSearchDone, {std::to_string(hits)}));
   }
 }
@@ -355,12 +362,16 @@ TEST_F(SearchWithFakeTool, FindsTheFirstMatchingLineOncePerFile) {
   EXPECT_EQ(answer->records.at(1).Snippet, "config one");
 }
 
-TEST_F(SearchWithFakeTool, ToolThatCannotStartLeavesAnEmptyAnswer) {
+TEST_F(SearchWithFakeTool, ToolThatCannotStartLeavesAnEmptyAnswerThatSaysSo) {
   context.toolPath = (app.path() / "elsewhere/rg").string();
-  EXPECT_TRUE(foundNothing(Search("config", "/h", context, SIZE_MAX)));
+  const auto answer = Search("config", "/h", context, SIZE_MAX);
+  ASSERT_TRUE(answer.has_value());
+  EXPECT_EQ(answer->count, 0u);
   const std::string complaint = "spawn " + context.toolPath + ": No such file or directory";
+  EXPECT_EQ(answer->toolFailure, complaint);
   EXPECT_TRUE(containsLine(logLines, logLine(kNamesListed, {complaint, "0"})));
   EXPECT_TRUE(containsLine(logLines, logLine(kContentsRead, {complaint, "0"})));
+  EXPECT_TRUE(containsLine(logLines, logLine(kSearchToolFailed, {complaint})));
 }
 
 TEST_F(SearchWithFakeTool, StopEndsTheRunningPassAndDropsTheAnswer) {
