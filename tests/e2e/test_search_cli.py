@@ -98,6 +98,34 @@ def test_a_folder_that_is_no_directory_gives_no_hits_at_once(tmp_path, kind):
     assert L.line(L.SEARCH_FOLDER_NOT_DIRECTORY, L.quoted(str(folder))).encode() in log
 
 
+def test_a_long_matching_line_shows_the_words_around_its_match(tmp_path):
+    """Prose comes in long lines; the match lies past what the tool prints of this one."""
+    home = make_home(tmp_path)
+    words = " ".join(f"word{index}" for index in range(300))
+    line = f"{words} and the quarterly budget review, {words}"
+    (home / "Documents" / "essay.txt").write_text(f"Title\n{line}\n")
+    records = json.loads(search("quarterly budget", home=home).stdout)
+    snippet = records[0]["snippet"]
+    assert snippet.startswith("\u2026") and snippet.endswith("\u2026")
+    assert "word299 and the quarterly budget review, word0" in snippet
+    assert len(snippet) <= 122
+    # The words are the line's own, cut between words.
+    assert f" {snippet[1:-1]} " in f" {line} "
+
+
+def test_a_search_tool_that_fails_is_said_not_printed_as_nothing_found(tmp_path):
+    home = make_home(tmp_path)
+    copy = tmp_path / "app" / "lintrove-search"
+    (copy.parent / "binary").mkdir(parents=True)
+    shutil.copy(CLI, copy)
+    tool = copy.parent / "binary" / "rg"
+    tool.write_text("#!/bin/sh\necho 'error: the disk is on fire' >&2\nexit 2\n")
+    tool.chmod(0o755)
+    done = search("config", home=home, executable=copy)
+    assert (done.returncode, done.stdout) == (1, b"")
+    assert done.stderr == b"lintrove-search: the search tool failed: the disk is on fire\n"
+
+
 def test_usage_on_help_and_on_a_missing_query(tmp_path):
     for flag in ("--help", "-h"):
         done = search(flag, home=tmp_path)
