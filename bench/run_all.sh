@@ -58,6 +58,9 @@ export LINTROVE_BUILD="$build"
   echo "== the name index: names from the index against ripgrep's listing"
   timeout 1200 "$python" "$root/bench/index/run.py" "$build" "$corpus" || echo "(this benchmark failed with status $?)"
   echo
+  echo "== the content index: content hits from it against ripgrep's content pass"
+  timeout 1500 "$python" "$root/bench/content/run.py" "$build" "$corpus" --rounds 3 || echo "(this benchmark failed with status $?)"
+  echo
   echo "== the app hidden: processor time and wake-ups of its threads and of WebKit's"
   "$python" "$root/bench/app/idle.py" --home "$corpus" --seconds 60 || echo "(this benchmark failed with status $?)"
   echo

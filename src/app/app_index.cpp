@@ -39,6 +39,7 @@ void App::startNameIndex() {
   ContentKeeperOptions contentOptions;
   contentOptions.folder = cacheFolder();
   contentOptions.runInBackground = runThisThreadInBackground;
+  contentOptions.returnFreedMemory = returnFreedMemory;
   contentKeeper_ = std::make_unique<ContentKeeper>(*nameIndex_, std::move(contentOptions));
   // The folder the user chose last time is the one the page searches.
   const std::vector<std::string> folders = foldersOf(LoadConfig());

@@ -343,6 +343,7 @@ bool ContentKeeper::build(const std::vector<std::string>& folders, std::stop_tok
     return false;
   }
   index_.reset(base);
+  options_.returnFreedMemory();
   {
     std::lock_guard lock(mutex_);
     cursor_ = cursor;
@@ -486,6 +487,7 @@ void ContentKeeper::merge(const std::vector<std::string>& folders, std::stop_tok
     return;
   }
   index_.reset(merged);
+  options_.returnFreedMemory();
   options_.log(logLine(kContentIndexMerged,
                        {std::to_string(delta.files.size()), std::to_string(merged->fileCount()),
                         std::to_string(msSince(started)), mebibytes(merged->byteSize())}));

@@ -32,6 +32,9 @@ struct ContentKeeperOptions {
   // Lowers the calling thread's priority for good, for work that can wait;
   // called on threads made for it.
   std::function<void()> runInBackground = [] {};
+  // Called after a build or a merge, once its buffers are freed: the
+  // allocator may keep what they took, for a run spent mostly idle.
+  std::function<void()> returnFreedMemory = [] {};
 };
 
 class ContentKeeper : private NameIndexListener {

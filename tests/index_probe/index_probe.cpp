@@ -54,6 +54,7 @@
 #include "platform/background_priority.h"
 #include "platform/child_process.h"
 #include "platform/folder_watch.h"
+#include "platform/freed_memory.h"
 #include "platform/home.h"
 #include "platform/prepared_pages.h"
 #include "platform/process_info.h"
@@ -165,6 +166,8 @@ int main(int argc, char** argv) {
       lintrove::joinPath({lintrove::directoryOf(lintrove::executablePath()), "binary", "rg"});
   options.runChild = lintrove::runBackgroundChild;
   options.environment = lintrove::searchToolEnvironment();
+  // As the app has it, so that its memory is the app's.
+  options.returnFreedMemory = lintrove::returnFreedMemory;
   options.log = [](std::string_view line) { std::cerr << line << std::endl; };
 
   std::string whyNotFanotify;
@@ -177,6 +180,7 @@ int main(int argc, char** argv) {
     contentOptions.folder = contentFolder;
     contentOptions.log = options.log;
     contentOptions.runInBackground = lintrove::runThisThreadInBackground;
+    contentOptions.returnFreedMemory = lintrove::returnFreedMemory;
     content = std::make_unique<lintrove::ContentKeeper>(index, contentOptions);
     content->follow(folders);
   }
