@@ -409,6 +409,10 @@ std::unique_ptr<ContentIndexFile> ContentIndexFile::open(const std::string& path
     why = "it is damaged";
     return nullptr;
   }
+  // The checks above read every page; left mapped in, the whole index would
+  // count as this process's memory for as long as it runs. Dropped, a query
+  // faults in only the postings it reads, from the page cache while it holds them.
+  ::madvise(const_cast<char*>(file->data_), size, MADV_DONTNEED);
   return file;
 }
 
