@@ -103,8 +103,9 @@ class Probe:
 
 
 def content_pass_ms(rg: Path, query: str, folders: list[str]) -> float:
-    command = [str(rg), "--regexp", query, *EXCLUDE, "--no-heading", "--line-number", "--column", "--byte-offset",
-               "--max-count", "1", "--max-columns", "512", "--max-columns-preview", "-i", "--null", "--", *folders]
+    command = [str(rg), "--ignore-case", "--fixed-strings", "--regexp", query, *EXCLUDE, "--no-heading",
+               "--line-number", "--column", "--byte-offset", "--max-count", "1", "--max-columns", "512",
+               "--max-columns-preview", "--null", "--", *folders]
     start = time.perf_counter()
     subprocess.run(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                    timeout=ANSWER_TIMEOUT)

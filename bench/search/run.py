@@ -49,8 +49,9 @@ def peak_rss_kib(argv, env=None):
 
 def pass_commands(rg, query, folders):
     names = [rg, "--files", *EXCLUDE, "--null", "--", *folders]
-    content = [rg, "--regexp", query, *EXCLUDE, "--no-heading", "--line-number", "--column", "--byte-offset",
-               "--max-count", "1", "--max-columns", "512", "--max-columns-preview", "-i", "--null", "--", *folders]
+    content = [rg, "--ignore-case", "--fixed-strings", "--regexp", query, *EXCLUDE, "--no-heading",
+               "--line-number", "--column", "--byte-offset", "--max-count", "1", "--max-columns", "512",
+               "--max-columns-preview", "--null", "--", *folders]
     return names, content
 
 

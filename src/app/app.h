@@ -14,10 +14,12 @@
 #include <thread>
 #include <vector>
 
+#include "bridge/method_table.h"
 #include "core/content_keeper.h"
 #include "core/chord_rule.h"
 #include "core/name_index.h"
 #include "core/search.h"
+#include "core/search_scope.h"
 #include "core/serial_worker.h"
 #include "core/use_history.h"
 #include "platform/keyboard_hook.h"
@@ -68,6 +70,11 @@ class App {
   nlohmann::json SearchObstacle(const std::string& folder);
   // The user's home folder, which the panel writes as "~" in paths.
   std::string HomeFolder();
+  // The search settings and the user's default folders, as JSON, with why the
+  // stored settings cannot be used when they cannot.
+  BridgeOutcome LoadSettings();
+  // Takes the settings in the form LoadSettings gives them; error text, if any.
+  std::optional<std::string> SaveSettings(const std::string& settingsJson);
 
   // Start-up hook, called once by the window shell on a thread of its own.
   void startup(WindowContext* ctx);
@@ -88,18 +95,26 @@ class App {
   void summon();
   // On a Wayland session: the desktop's own global shortcut, or word of what to bind.
   void bindSessionShortcut(std::stop_token stop);
-  // Starts the name index on the folders that searches will cover.
+  // Starts the name index; it follows the scope once that is made.
   void startNameIndex();
-  // The folders a search of `folder` ("" for the default ones) covers.
-  static std::vector<std::string> foldersOf(const std::string& folder);
-  // A search's context, its file names from the index when it can answer:
-  // with `patience`, once it has taken in the changes noticed so far (see
-  // NameIndex::rankNames).
-  SearchContext searchContext(std::optional<std::chrono::milliseconds> patience);
+  // A search's context for `scope`, its file names from the index when it
+  // can answer: with `patience`, once it has taken in the changes noticed so
+  // far (see NameIndex::rankNames).
+  SearchContext searchContext(const SearchScope& scope,
+                              std::optional<std::chrono::milliseconds> patience);
   // The user opened, revealed or copied the file at `path` from the panel.
   void noteUse(const std::string& path);
   // The uses the ranking reads: read again when either source changed.
   std::shared_ptr<const UseTimes> currentUses();
+  // Makes the scope from the stored folder setting and search settings;
+  // returns the lines for the log, which the caller writes where it may.
+  std::vector<std::string> loadScope();
+  // Makes the scope anew with what changed and has the index follow it;
+  // returns the log's line of the new scope, none when it stayed the same.
+  std::optional<std::string> changeScope(std::optional<std::string> chosenFolder,
+                                         std::optional<SearchSettings> settings);
+  // Where searches look now.
+  std::shared_ptr<const SearchScope> scope();
 
   std::string searchTool_;  // set once, before any search
   // The constructor runs on the GTK thread, which never writes the log: a
@@ -116,6 +131,10 @@ class App {
   // Kept fresh by the name index's notices, so set with it; declared after it,
   // so it is gone before the name index it listens to.
   std::unique_ptr<ContentKeeper> contentKeeper_;
+  std::mutex scopeLock_;  // guards the three below
+  std::string chosenFolder_;
+  SearchSettings settings_;
+  std::shared_ptr<const SearchScope> scope_;
   // Written once by startup before the hotkey task starts, read afterwards.
   std::atomic<WindowContext*> ctx_{nullptr};
 

@@ -32,6 +32,8 @@ BridgeTable makeAppBridge(App& app) {
   BridgeTable table;
   table.add("HideWindow", "App.HideWindow", std::function{[&app] { app.HideWindow(); }});
   table.add("LoadConfig", "App.LoadConfig", std::function{[&app] { return app.LoadConfig(); }});
+  table.add("LoadSettings", "App.LoadSettings",
+            std::function{[&app] { return app.LoadSettings(); }});
   table.add("OpenInFinder", "App.OpenInFinder",
             std::function{[&app](const std::string& path) { return app.OpenInFinder(path); }});
   table.add("OpenFile", "App.OpenFile",
@@ -54,6 +56,9 @@ BridgeTable makeAppBridge(App& app) {
             }});
   table.add("HomeFolder", "App.HomeFolder",
             std::function{[&app] { return resolveWithText(app.HomeFolder()); }});
+  table.add("SaveSettings", "App.SaveSettings", std::function{[&app](const std::string& settings) {
+              return app.SaveSettings(settings);
+            }});
   table
       .add("Search", "App.Search",
            std::function{[&app](BridgeCall& call, const std::string& query,
@@ -63,6 +68,8 @@ BridgeTable makeAppBridge(App& app) {
                  app.Search(query, folder, call.stopToken(), [&call](const SearchAnswer& nameHits) {
                    call.sendPiece(nameHitsPiece(nameHits), PageForm::ShortRecords);
                  });
+             // A query that cannot be searched says why instead of finding nothing.
+             if (answer && answer->problem) return BridgeOutcome::reject(*answer->problem);
              // Nothing found because the tool failed is no answer.
              if (answer && answer->count == 0 && answer->toolFailure) {
                return BridgeOutcome::reject("the search tool failed: " + *answer->toolFailure);

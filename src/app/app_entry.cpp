@@ -8,6 +8,7 @@
 #include "app/app_commands.h"
 #include "app/app_window_options.h"
 #include "core/prepared_pages.h"
+#include "core/query.h"
 #include "platform/child_process.h"
 #include "platform/desktop_shell.h"
 #include "platform/freed_memory.h"
@@ -29,6 +30,7 @@ int runApplication(const AppHost& host) {
   if (host.singleInstance) {
     options.applicationId = kApplicationId;
     options.commands = appCommands();
+    options.helpText = kQuerySyntaxHelp;
   }
   options.argc = host.argc;
   options.argv = host.argv;

@@ -12,10 +12,6 @@
 
 namespace lintrove {
 
-std::vector<std::string> App::foldersOf(const std::string& folder) {
-  return folder.empty() ? defaultSearchFolders() : std::vector<std::string>{folder};
-}
-
 void App::startNameIndex() {
   std::string whyNotFanotify;
   std::unique_ptr<FolderWatcher> watcher;
@@ -41,10 +37,6 @@ void App::startNameIndex() {
   contentOptions.runInBackground = runThisThreadInBackground;
   contentOptions.returnFreedMemory = returnFreedMemory;
   contentKeeper_ = std::make_unique<ContentKeeper>(*nameIndex_, std::move(contentOptions));
-  // The folder the user chose last time is the one the page searches.
-  const std::vector<std::string> folders = foldersOf(LoadConfig());
-  nameIndex_->follow(folders);
-  contentKeeper_->follow(folders);
 }
 
 void App::windowHidden() {

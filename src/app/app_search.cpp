@@ -5,6 +5,7 @@
 #include "core/content_search.h"
 #include "core/folder_scan.h"
 #include "platform/child_process.h"
+#include "platform/content_types.h"
 #include "platform/recent_files.h"
 #include "platform/user_files.h"
 
@@ -17,43 +18,49 @@ constexpr std::chrono::milliseconds kIndexPatience{300};
 
 }  // namespace
 
-SearchContext App::searchContext(std::optional<std::chrono::milliseconds> patience) {
+SearchContext App::searchContext(const SearchScope& scope,
+                                 std::optional<std::chrono::milliseconds> patience) {
   SearchContext context;
   context.toolPath = searchTool_;
-  context.defaultFolders = foldersOf("");
+  context.scope = scope;
   context.runChild = runChild;
+  context.types = systemContentTypes();
   context.uses = currentUses();
   if (nameIndex_) {
-    context.indexedNames = [this, patience](const std::vector<std::string>& folders, NameHits& hits,
-                                            std::stop_token stop) {
-      return nameIndex_->rankNames(folders, hits, patience, stop);
+    context.indexedNames = [this, patience](const SearchScope& searched, NameHits& hits,
+                                            std::stop_token stop, std::string& whyNot) {
+      return nameIndex_->rankNames(searched, hits, patience, stop, whyNot);
     };
   }
   if (contentKeeper_) {
-    context.indexedContent = [this, log = context.log](const std::vector<std::string>& folders,
+    context.indexedContent = [this, log = context.log](const SearchScope& searched,
                                                        const TrigramQuery& required,
                                                        const ContentPassArguments& argumentsFor,
                                                        std::stop_token stop) {
-      return indexedContentPass(*contentKeeper_, folders, required, searchTool_, argumentsFor,
+      return indexedContentPass(*contentKeeper_, searched, required, searchTool_, argumentsFor,
                                 runChild, log, kIndexPatience, std::move(stop));
     };
   }
   return context;
 }
 
-std::optional<SearchAnswer> App::Search(const std::string& query, const std::string& folder,
+// The page's folder is the scope's already: every search looks where the one
+// scope says, which the index follows too.
+std::optional<SearchAnswer> App::Search(const std::string& query, const std::string&,
                                         std::stop_token stop, const NameHitsFound& nameHitsFound) {
-  return lintrove::Search(query, folder, searchContext(kIndexPatience), kRowsShown, std::move(stop),
-                          nameHitsFound);
+  const std::shared_ptr<const SearchScope> scope = this->scope();
+  return lintrove::Search(query, scope->chosenFolder, searchContext(*scope, kIndexPatience),
+                          kRowsShown, std::move(stop), nameHitsFound);
 }
 
 // Rows drawn as the user types are replaced by the search 300 ms after the
 // last key, which waits for the index: these need not, and a key press
 // should not wake the index's thread.
-std::optional<SearchAnswer> App::SearchNames(const std::string& query, const std::string& folder,
+std::optional<SearchAnswer> App::SearchNames(const std::string& query, const std::string&,
                                              std::stop_token stop) {
-  return lintrove::SearchNames(query, folder, searchContext(std::nullopt), kRowsShown,
-                               std::move(stop));
+  const std::shared_ptr<const SearchScope> scope = this->scope();
+  return lintrove::SearchNames(query, scope->chosenFolder, searchContext(*scope, std::nullopt),
+                               kRowsShown, std::move(stop));
 }
 
 void App::noteUse(const std::string& path) { useHistory_->record(path, std::time(nullptr)); }

@@ -64,9 +64,8 @@ std::string App::SelectFolder() {
 }
 
 std::optional<std::string> App::SaveConfig(const std::string& folder) {
-  // The page searches this folder from now on, saved or not.
-  if (nameIndex_) nameIndex_->follow(foldersOf(folder));
-  if (contentKeeper_) contentKeeper_->follow(foldersOf(folder));
+  // Searches look in this folder from now on, saved or not.
+  if (auto line = changeScope(folder, std::nullopt)) log(*line);
   return saveFolderSetting(folderSettingPath(), folder);
 }
 
@@ -74,9 +73,16 @@ std::string App::LoadConfig() {
   return loadFolderSetting(folderSettingPath(), legacyFolderSettingPath());
 }
 
+// The page asks as soon as the folder changes, before the change may have
+// reached the scope: the folder it names, else the folders of the settings.
 nlohmann::json App::SearchObstacle(const std::string& folder) {
+  std::vector<std::string> settingsFolders;
+  {
+    std::lock_guard lock(scopeLock_);
+    settingsFolders = scopeOf("", settings_, defaultSearchFolders()).folders;
+  }
   const std::optional<lintrove::SearchObstacle> obstacle =
-      searchObstacleOf(searchTool_, folder, foldersOf(""));
+      searchObstacleOf(searchTool_, folder, settingsFolders);
   if (obstacle) {
     log(logLine(kSearchObstacle,
                 {searchObstacleKindName(obstacle->kind), quote(obstacle->subject)}));

@@ -30,6 +30,7 @@ App::App() {
     constructionLines_.push_back(problem);
   }
   startNameIndex();
+  for (std::string& line : loadScope()) constructionLines_.push_back(std::move(line));
 }
 
 void App::startup(WindowContext* ctx) {

@@ -135,11 +135,11 @@ ContentKeeper::~ContentKeeper() {
   thread_.join();
 }
 
-void ContentKeeper::follow(std::vector<std::string> folders) {
+void ContentKeeper::follow(SearchScope scope) {
   {
     std::lock_guard lock(mutex_);
-    if ((toFollow_ ? *toFollow_ : followed_) == folders) return;
-    toFollow_ = std::move(folders);
+    if ((toFollow_ ? *toFollow_ : followed_) == scope) return;
+    toFollow_ = std::move(scope);
     buildStop_.request_stop();
   }
   wake_.notify_all();
@@ -169,7 +169,9 @@ void ContentKeeper::namesCurrent() {
 
 void ContentKeeper::noteEverything() {
   std::lock_guard lock(mutex_);
-  for (const std::string& root : followed_) index_.noteChange(root, ChangeScope::Below, false);
+  for (const std::string& root : followed_.folders) {
+    index_.noteChange(root, ChangeScope::Below, false);
+  }
   changed_ = true;
 }
 
@@ -177,7 +179,9 @@ void ContentKeeper::takeTableChanges(const NameTable& table) {
   std::vector<NameTable::Change> changes;
   std::lock_guard lock(mutex_);
   if (!table.changesSince(cursor_, changes)) {
-    for (const std::string& root : followed_) index_.noteChange(root, ChangeScope::Below, false);
+    for (const std::string& root : followed_.folders) {
+      index_.noteChange(root, ChangeScope::Below, false);
+    }
     changed_ = true;
     return;
   }
@@ -189,24 +193,24 @@ void ContentKeeper::takeTableChanges(const NameTable& table) {
 }
 
 std::variant<ContentCandidates, std::string> ContentKeeper::candidates(
-    const TrigramQuery& query, const std::vector<std::string>& folders, std::size_t most,
+    const TrigramQuery& query, const SearchScope& scope, std::size_t most,
     milliseconds patience) {
   if (const std::size_t unwatched = names_.stats().unwatchedFolders; unwatched > 0) {
     return std::to_string(unwatched) + " folders are not watched";
   }
   std::variant<ContentCandidates, std::string> found =
       std::string("the name index is not current for these folders");
-  names_.readCurrent(folders, patience, [&](const NameTable& table) {
+  names_.readCurrent(scope, patience, [&](const NameTable& table) {
     {
       std::lock_guard lock(mutex_);
-      if (!built_ || followed_ != folders || toFollow_) {
+      if (!built_ || followed_ != scope || toFollow_) {
         found = std::string("the content index is not built for these folders");
         return;
       }
     }
     takeTableChanges(table);
     const std::size_t share = table.fileCount() / kMostShareDivisor;
-    found = index_.candidates(query, folders, TableListing(table),
+    found = index_.candidates(query, scope.folders, TableListing(table),
                               std::min(most, std::max(share, kMostAtLeast)));
   });
   return found;
@@ -223,7 +227,7 @@ void ContentKeeper::run(std::stop_token stop) {
   bool ready = false;
   std::uint64_t namesCurrentSeen = 0;
   while (!stop.stop_requested()) {
-    std::vector<std::string> folders;
+    SearchScope scope;
     std::stop_token changeStop;
     bool built;
     {
@@ -256,11 +260,11 @@ void ContentKeeper::run(std::stop_token stop) {
       // What the name index says from here on wakes the keeper again.
       namesCurrentSeen = namesCurrentTimes_;
       changed_ = false;
-      folders = followed_;
+      scope = followed_;
       changeStop = buildStop_.get_token();
       built = built_;
     }
-    if (folders.empty()) continue;
+    if (scope.folders.empty()) continue;
     if (!built) {
       if (const std::optional<std::string> why = makePrivateFolder(options_.folder)) {
         options_.log(logLine(kContentIndexOff, {quote(options_.folder), *why}));
@@ -268,28 +272,30 @@ void ContentKeeper::run(std::stop_token stop) {
         continue;
       }
       tryBuild = false;
-      const bool loaded = !diskChecked && load(folders);
+      const bool loaded = !diskChecked && load(scope);
       diskChecked = true;
-      if (!loaded && !build(folders, changeStop)) continue;
+      if (!loaded && !build(scope, changeStop)) continue;
     }
-    if (!takeInChanges(folders, changeStop)) continue;
+    if (!takeInChanges(scope, changeStop)) continue;
     if (!ready && index_.changes().empty()) {
       ready = true;
       options_.log(logLine(kContentIndexReady, {std::to_string(index_.base()->fileCount())}));
     }
     const ContentIndex::DeltaSize delta = index_.deltaSize();
-    if (delta.files > kMergeFiles || delta.trigrams > kMergeTrigrams) merge(folders, changeStop);
+    if (delta.files > kMergeFiles || delta.trigrams > kMergeTrigrams) merge(scope, changeStop);
   }
 }
 
-bool ContentKeeper::load(const std::vector<std::string>& folders) {
+bool ContentKeeper::load(const SearchScope& scope) {
   removeLeftovers(options_.folder);
   std::string why;
   // Opening reads the whole file to check it.
   const std::shared_ptr<const ContentIndexFile> base = inBackground(options_.runInBackground, [&] {
     return std::shared_ptr<const ContentIndexFile>(ContentIndexFile::open(indexPath(), why));
   });
-  if (base && base->facts().roots == folders) {
+  // An index of the same folders taken with other switches or exclusions is
+  // still a base: every file is checked against the listing below.
+  if (base && base->facts().roots == scope.folders) {
     index_.reset(base);
     {
       std::lock_guard lock(mutex_);
@@ -306,11 +312,11 @@ bool ContentKeeper::load(const std::vector<std::string>& folders) {
   return false;
 }
 
-bool ContentKeeper::build(const std::vector<std::string>& folders, std::stop_token stop) {
+bool ContentKeeper::build(const SearchScope& scope, std::stop_token stop) {
   const auto started = std::chrono::steady_clock::now();
   std::vector<std::string> paths;
   NameTable::ChangeCursor cursor;
-  const bool listed = names_.readCurrent(folders, kKeeperPatience, [&](const NameTable& table) {
+  const bool listed = names_.readCurrent(scope, kKeeperPatience, [&](const NameTable& table) {
     cursor = table.changeCursor();
     std::string all;
     table.appendAll(all);
@@ -324,7 +330,7 @@ bool ContentKeeper::build(const std::vector<std::string>& folders, std::stop_tok
   std::sort(paths.begin(), paths.end());
   paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
   options_.log(logLine(kContentIndexBuilding, {std::to_string(paths.size())}));
-  const ContentBuild build{folders, std::move(paths), indexPath(), options_.limits};
+  const ContentBuild build{scope.folders, std::move(paths), indexPath(), options_.limits};
   std::string why;
   std::shared_ptr<const ContentIndexFile> base;
   const ContentBuildResult result = inBackground(options_.runInBackground, [&] {
@@ -357,8 +363,8 @@ bool ContentKeeper::build(const std::vector<std::string>& folders, std::stop_tok
   return true;
 }
 
-bool ContentKeeper::takeInChanges(const std::vector<std::string>& folders, std::stop_token stop) {
-  if (!names_.readCurrent(folders, kKeeperPatience,
+bool ContentKeeper::takeInChanges(const SearchScope& scope, std::stop_token stop) {
+  if (!names_.readCurrent(scope, kKeeperPatience,
                           [&](const NameTable& table) { takeTableChanges(table); })) {
     return false;
   }
@@ -368,7 +374,7 @@ bool ContentKeeper::takeInChanges(const std::vector<std::string>& folders, std::
   for (std::size_t next = 0; next < changes.size();) {
     std::vector<ContentIndex::Reading> readings;
     std::size_t looked = 0;
-    const bool current = names_.readCurrent(folders, kKeeperPatience, [&](const NameTable& table) {
+    const bool current = names_.readCurrent(scope, kKeeperPatience, [&](const NameTable& table) {
       const TableListing listing(table);
       while (next < changes.size() && looked < kFilesPerLook) {
         ContentIndex::Reading reading{changes[next++], {}, {}};
@@ -444,7 +450,7 @@ void ContentKeeper::logTooLarge(std::size_t files) const {
                        {std::to_string(files), std::to_string(options_.limits.largestFile >> 20)}));
 }
 
-void ContentKeeper::merge(const std::vector<std::string>& folders, std::stop_token stop) {
+void ContentKeeper::merge(const SearchScope& scope, std::stop_token stop) {
   const auto started = std::chrono::steady_clock::now();
   const std::shared_ptr<const ContentIndexFile> base = index_.base();
   const ContentIndex::Delta delta = index_.delta();
@@ -477,7 +483,7 @@ void ContentKeeper::merge(const std::vector<std::string>& folders, std::stop_tok
         std::vector<std::unique_ptr<PostingSource>> sources;
         sources.push_back(base->postingSource([&](FileId old) { return newIds[old]; }));
         sources.push_back(postingsOfFiles(std::move(deltaIds)));
-        failure = writeContentIndex(indexPath(), {folders}, files, sources, stop);
+        failure = writeContentIndex(indexPath(), {scope.folders}, files, sources, stop);
         if (failure) return nullptr;
         return ContentIndexFile::open(indexPath(), why);
       });

@@ -45,15 +45,15 @@ class ContentKeeper : private NameIndexListener {
   ContentKeeper& operator=(const ContentKeeper&) = delete;
   ~ContentKeeper() override;
 
-  // Indexes `folders` from now on, in place of the folders before.
-  void follow(std::vector<std::string> folders);
+  // Indexes the files of `scope` from now on, in place of those before.
+  void follow(SearchScope scope);
 
-  // The files under `folders` that may hold a match of `query`, when the
-  // index covers exactly these folders and has heard of every change noticed
-  // before the call (waiting at most `patience` for the name index to take
-  // them in); else why not.
+  // The files of `scope` that may hold a match of `query`, when the index
+  // covers exactly this scope and has heard of every change noticed before
+  // the call (waiting at most `patience` for the name index to take them in);
+  // else why not.
   std::variant<ContentCandidates, std::string> candidates(const TrigramQuery& query,
-                                                          const std::vector<std::string>& folders,
+                                                          const SearchScope& scope,
                                                           std::size_t most,
                                                           std::chrono::milliseconds patience);
 
@@ -66,11 +66,11 @@ class ContentKeeper : private NameIndexListener {
   void namesCurrent() override;
 
   void run(std::stop_token stop);
-  // Puts the index on disk in place if it is for `folders`.
-  bool load(const std::vector<std::string>& folders);
-  bool build(const std::vector<std::string>& folders, std::stop_token stop);
-  bool takeInChanges(const std::vector<std::string>& folders, std::stop_token stop);
-  void merge(const std::vector<std::string>& folders, std::stop_token stop);
+  // Puts the index on disk in place if it is for the scope's folders.
+  bool load(const SearchScope& scope);
+  bool build(const SearchScope& scope, std::stop_token stop);
+  bool takeInChanges(const SearchScope& scope, std::stop_token stop);
+  void merge(const SearchScope& scope, std::stop_token stop);
   // Notes the name table's changes since the last look; under the table's lock.
   void takeTableChanges(const NameTable& table);
   void noteEverything();
@@ -84,8 +84,8 @@ class ContentKeeper : private NameIndexListener {
 
   std::mutex mutex_;
   std::condition_variable_any wake_;
-  std::vector<std::string> followed_;  // what the index is for
-  std::optional<std::vector<std::string>> toFollow_;
+  SearchScope followed_;  // what the index is for
+  std::optional<SearchScope> toFollow_;
   std::uint64_t namesCurrentTimes_ = 0;  // how often the name index became current
   bool changed_ = false;
   std::stop_source buildStop_;  // ends a build or merge once the folders change

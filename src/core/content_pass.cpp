@@ -1,9 +1,10 @@
 #include "core/content_pass.h"
 
-#include <map>
+#include <algorithm>
 #include <set>
 
-#include "core/path_rules.h"
+#include "core/log_format.h"
+#include "core/log_lines.h"
 
 namespace lintrove {
 namespace {
@@ -16,18 +17,6 @@ std::vector<std::string> termArguments(const ContentTerm& term) {
   std::vector<std::string> arguments = {"--ignore-case"};
   if (term.literal) arguments.push_back("--fixed-strings");
   arguments.insert(arguments.end(), {"--regexp", term.text});
-  return arguments;
-}
-
-std::vector<std::string> firstPassArguments(const ContentTerm& term,
-                                            const std::vector<std::string>& folders,
-                                            const ContentTool& tool) {
-  std::vector<std::string> arguments = termArguments(term);
-  arguments.insert(arguments.end(), {"--no-heading", "--line-number", "--max-count", "1",
-                                     "--max-columns", "120", "--null"});
-  arguments.insert(arguments.end(), tool.listingArguments.begin(), tool.listingArguments.end());
-  arguments.push_back("--");
-  arguments.insert(arguments.end(), folders.begin(), folders.end());
   return arguments;
 }
 
@@ -45,7 +34,12 @@ std::vector<std::string> checkArguments(const ContentTerm& term, const ContentTo
 bool keepHolding(const ContentTerm& term, std::unordered_set<std::string>& candidates,
                  const ContentTool& tool, std::stop_token stop) {
   std::set<std::string> folders;
-  for (const std::string& path : candidates) folders.insert(directoryOf(path));
+  // Each folder as the path shows it, so that the tool prints the paths alike.
+  for (const std::string_view path : candidates) {
+    const std::size_t slash = path.rfind('/');
+    folders.emplace(
+        slash == std::string_view::npos ? "." : path.substr(0, std::max<std::size_t>(slash, 1)));
+  }
   std::unordered_set<std::string> holding;
   const std::vector<std::string> lead = checkArguments(term, tool);
   for (auto next = folders.begin(); next != folders.end();) {
@@ -58,12 +52,9 @@ bool keepHolding(const ContentTerm& term, std::unordered_set<std::string>& candi
     }
     const ChildRun run = tool.runChild(tool.toolPath, arguments, stop);
     if (run.stopped()) return false;
-    if (run.failure && run.out.empty()) {
-      tool.log("pass2 check err=" + *run.failure + " outLen=0");
-    }
-    std::size_t start = 0;
+    tool.log(logLine(kContentsChecked, {errorText(run.failure), std::to_string(run.out.size())}));
     const std::string_view out = run.out.view();
-    while (start < out.size()) {
+    for (std::size_t start = 0; start < out.size();) {
       std::size_t end = out.find('\0', start);
       if (end == std::string_view::npos) end = out.size();
       const std::string path(out.substr(start, end - start));
@@ -84,41 +75,38 @@ std::vector<ContentTerm> contentTermsOf(const Query& query) {
   return terms;
 }
 
-void forEachContentHit(std::string_view output,
-                       const std::function<void(std::string_view, std::string_view)>& visit) {
-  std::size_t at = 0;
-  while (at < output.size()) {
-    const std::size_t pathEnd = output.find('\0', at);
-    if (pathEnd == std::string_view::npos) break;
-    std::size_t lineEnd = output.find('\n', pathEnd);
-    if (lineEnd == std::string_view::npos) lineEnd = output.size();
-    const std::string_view numberAndText = output.substr(pathEnd + 1, lineEnd - pathEnd - 1);
-    const std::size_t numberEnd = numberAndText.find(':');
-    if (pathEnd > at && numberEnd != std::string_view::npos) {
-      visit(output.substr(at, pathEnd - at), numberAndText.substr(numberEnd + 1));
-    }
-    at = lineEnd + 1;
-  }
+std::vector<std::string> firstTermArguments(const ContentTerm& term,
+                                            const std::vector<std::string>& outputArguments,
+                                            const std::vector<std::string>& folders,
+                                            const ContentTool& tool) {
+  std::vector<std::string> arguments = termArguments(term);
+  arguments.insert(arguments.end(), outputArguments.begin(), outputArguments.end());
+  arguments.insert(arguments.end(), tool.listingArguments.begin(), tool.listingArguments.end());
+  arguments.push_back("--");
+  arguments.insert(arguments.end(), folders.begin(), folders.end());
+  return arguments;
 }
 
-ContentPass runContentPass(const std::vector<ContentTerm>& terms,
-                           const std::vector<std::string>& folders, const ContentTool& tool,
-                           std::stop_token stop) {
-  ContentPass pass;
-  pass.first = tool.runChild(tool.toolPath, firstPassArguments(terms.front(), folders, tool), stop);
-  if (terms.size() == 1 || pass.first.stopped()) return pass;
-
-  std::unordered_set<std::string> candidates;
-  forEachContentHit(pass.first.out.view(),
-                    [&](std::string_view path, std::string_view) { candidates.emplace(path); });
-  for (std::size_t term = 1; term < terms.size() && !candidates.empty(); ++term) {
-    if (!keepHolding(terms[term], candidates, tool, stop)) {
-      pass.first.failure = std::string(kStoppedRun);
-      return pass;
-    }
+std::unordered_set<std::string> hitPathsOf(std::string_view output) {
+  std::unordered_set<std::string> paths;
+  for (std::size_t at = 0; at < output.size();) {
+    const std::size_t pathEnd = output.find('\0', at);
+    if (pathEnd == std::string_view::npos) break;
+    if (pathEnd > at) paths.emplace(output.substr(at, pathEnd - at));
+    const std::size_t lineEnd = output.find('\n', pathEnd);
+    at = lineEnd == std::string_view::npos ? output.size() : lineEnd + 1;
   }
-  pass.holdingAll = std::move(candidates);
-  return pass;
+  return paths;
+}
+
+std::optional<std::unordered_set<std::string>> holdingEvery(
+    std::span<const ContentTerm> terms, std::unordered_set<std::string> candidates,
+    const ContentTool& tool, std::stop_token stop) {
+  for (const ContentTerm& term : terms) {
+    if (candidates.empty()) break;
+    if (!keepHolding(term, candidates, tool, stop)) return std::nullopt;
+  }
+  return candidates;
 }
 
 std::optional<std::string> patternProblem(const std::vector<std::string>& patterns,
@@ -137,7 +125,7 @@ std::optional<std::string> patternProblem(const std::vector<std::string>& patter
       why = err.substr(at + 7);
       why = why.substr(0, why.find('\n'));
     }
-    return "re:" + pattern + " is not a valid regular expression: " + std::string(why);
+    return "\u201c" + pattern + "\u201d is not a valid regular expression: " + std::string(why);
   }
   return std::nullopt;
 }

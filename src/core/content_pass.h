@@ -11,6 +11,7 @@
 // first term are read again for nothing, which is cheap next to a second walk.
 #include <functional>
 #include <optional>
+#include <span>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -44,29 +45,25 @@ struct ContentTool {
   std::function<void(std::string_view)> log;
 };
 
-struct ContentPass {
-  // The first term's hits: each is the path, a NUL, the line number, ":", the
-  // first matching line (cut at 120 columns) and a line feed.
-  ChildRun first;
-  // With more than one term: the paths among those hits that hold every term.
-  std::optional<std::unordered_set<std::string>> holdingAll;
-};
+// The arguments of the walk for the first term, which gives each hit's first
+// matching line in the form `outputArguments` ask for: its path, a NUL, the
+// line's numbers and text, and a line feed.
+std::vector<std::string> firstTermArguments(const ContentTerm& term,
+                                            const std::vector<std::string>& outputArguments,
+                                            const std::vector<std::string>& folders,
+                                            const ContentTool& tool);
 
-// Runs the pass over `folders`; `terms` must not be empty. A stopped run
-// leaves `first` stopped.
-ContentPass runContentPass(const std::vector<ContentTerm>& terms,
-                           const std::vector<std::string>& folders, const ContentTool& tool,
-                           std::stop_token stop);
+// The paths of a first walk's hits.
+std::unordered_set<std::string> hitPathsOf(std::string_view output);
+
+// The candidates (hits of the first term) that hold every one of `terms` too;
+// std::nullopt once `stop` is requested.
+std::optional<std::unordered_set<std::string>> holdingEvery(
+    std::span<const ContentTerm> terms, std::unordered_set<std::string> candidates,
+    const ContentTool& tool, std::stop_token stop);
 
 // Why the tool refuses one of the patterns, in words for the user, or none.
 std::optional<std::string> patternProblem(const std::vector<std::string>& patterns,
                                           const ContentTool& tool);
-
-// Calls `visit(path, lineText)` for each hit of a first pass's output, in
-// order. The path runs up to its NUL, line feeds included; the text up to the
-// next line feed, which a line's text cannot hold.
-void forEachContentHit(
-    std::string_view output,
-    const std::function<void(std::string_view path, std::string_view text)>& visit);
 
 }  // namespace lintrove

@@ -12,7 +12,7 @@ constexpr std::size_t kMostCandidates = 50'000;
 }  // namespace
 
 std::optional<ChildRun> indexedContentPass(
-    ContentKeeper& keeper, const std::vector<std::string>& folders, const TrigramQuery& required,
+    ContentKeeper& keeper, const SearchScope& scope, const TrigramQuery& required,
     const std::string& tool, const ContentPassArguments& argumentsFor, const ChildRunner& runChild,
     const std::function<void(std::string_view)>& log, std::chrono::milliseconds patience,
     std::stop_token stop) {
@@ -20,7 +20,7 @@ std::optional<ChildRun> indexedContentPass(
     log(logLine(kContentsWithoutIndex, {"the query requires no trigram"}));
     return std::nullopt;
   }
-  auto found = keeper.candidates(required, folders, kMostCandidates, patience);
+  auto found = keeper.candidates(required, scope, kMostCandidates, patience);
   if (const std::string* why = std::get_if<std::string>(&found)) {
     log(logLine(kContentsWithoutIndex, {*why}));
     return std::nullopt;

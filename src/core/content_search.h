@@ -14,10 +14,10 @@
 
 namespace lintrove {
 
-// The pass over the files of `folders` that may hold a match of `required`,
-// or std::nullopt when the index cannot narrow them now.
+// The pass over the files of `scope` that may hold a match of `required`, or
+// std::nullopt when the index cannot narrow them now.
 std::optional<ChildRun> indexedContentPass(
-    ContentKeeper& keeper, const std::vector<std::string>& folders, const TrigramQuery& required,
+    ContentKeeper& keeper, const SearchScope& scope, const TrigramQuery& required,
     const std::string& tool, const ContentPassArguments& argumentsFor, const ChildRunner& runChild,
     const std::function<void(std::string_view)>& log, std::chrono::milliseconds patience,
     std::stop_token stop);

@@ -99,6 +99,7 @@ std::optional<FileKind> kindOfContentType(std::string_view type, const ContentTy
 }
 
 std::optional<FileKind> KindsByName::kindOf(std::string_view fileName) {
+  if (!types_.ofName) return std::nullopt;
   const std::size_t dot = fileName.rfind('.');
   const bool hasExtension = dot != std::string_view::npos && dot > 0 && dot + 1 < fileName.size();
   std::string key = hasExtension ? "x" + std::string(fileName.substr(dot)) : std::string(fileName);

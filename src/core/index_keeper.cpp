@@ -112,8 +112,8 @@ IndexKeeper::FolderListing IndexKeeper::runListing(int depth,
   for (std::size_t start = 0; start < paths.size(); start += kPathsPerRun) {
     const std::vector<std::string> chunk(
         paths.begin() + start, paths.begin() + std::min(paths.size(), start + kPathsPerRun));
-    ChildRun run =
-        options_.runChild(options_.toolPath, treeListingArguments(listingDepth, chunk), stop_);
+    ChildRun run = options_.runChild(
+        options_.toolPath, treeListingArguments(listingDepth, chunk, scopeArguments_), stop_);
     if (run.stopped() || stop_.stop_requested()) break;
     for (const std::string_view path : listedFiles(run.out.view())) {
       const std::size_t slash = path.rfind('/');
@@ -138,10 +138,14 @@ IndexKeeper::FolderListing IndexKeeper::runListing(int depth,
   return listing;
 }
 
-void IndexKeeper::rebuild(const std::vector<std::string>& rootPaths, std::stop_token stop) {
+void IndexKeeper::rebuild(const std::vector<std::string>& rootPaths,
+                          std::vector<std::string> scopeArguments, std::stop_token stop) {
   const auto started = std::chrono::steady_clock::now();
   stop_ = std::move(stop);
-  std::vector<Root> kept = takeRootsStillFollowed(rootPaths);
+  // Roots listed with other arguments (hidden files, exclusions) hold other files.
+  const bool listedAlike = scopeArguments == scopeArguments_;
+  scopeArguments_ = std::move(scopeArguments);
+  std::vector<Root> kept = listedAlike ? takeRootsStillFollowed(rootPaths) : std::vector<Root>{};
   if (kept.empty()) {
     forgetEverything();
   } else {
@@ -377,7 +381,7 @@ void IndexKeeper::work(std::stop_token stop) {
       root.listed = false;
     }
     wholeRelistWhy_.clear();
-    rebuild(paths, stop_);
+    rebuild(paths, scopeArguments_, stop_);
     return;
   }
   for (int round = 0; round < kMaxRounds && hasWork() && !stop_.stop_requested(); ++round) {

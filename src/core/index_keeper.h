@@ -45,9 +45,12 @@ class IndexKeeper {
 
   // Follows `roots` from now on: the roots it follows already, listed whole,
   // stay as they are; the others are forgotten, and the new ones listed and
-  // watched. Once `stop` is requested the listing ends as soon as it can,
-  // and the roots it did not finish are listed again by the next rebuild.
-  void rebuild(const std::vector<std::string>& roots, std::stop_token stop = {});
+  // watched; every listing runs with `scopeArguments` (see search_scope.h),
+  // and a change of them lists every root anew. Once `stop` is requested the
+  // listing ends as soon as it can, and the roots it did not finish are
+  // listed again by the next rebuild.
+  void rebuild(const std::vector<std::string>& roots, std::vector<std::string> scopeArguments,
+               std::stop_token stop = {});
   // Notes what the changes call for; work() carries it out.
   void note(const std::vector<FolderChange>& changes);
   // Notes a change check of every folder left unwatched.
@@ -127,6 +130,7 @@ class IndexKeeper {
   NameTable& table_;
   std::shared_mutex& tableLock_;
 
+  std::vector<std::string> scopeArguments_;
   std::vector<Root> roots_;
   std::size_t watchBudget_ = 0;
   bool fellBack_ = false;

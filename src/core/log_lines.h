@@ -57,10 +57,16 @@ inline constexpr std::string_view kSearchFolderNotDirectory =
     "Search folder is not a directory: {}";
 inline constexpr std::string_view kNamesFromIndex = "pass1 from the name index: {} hits";
 inline constexpr std::string_view kNamesListed = "pass1 err={} outLen={}";
+// Why the name index did not serve a search that asked it; kNamesListed follows.
+inline constexpr std::string_view kNamesNotFromIndex = "name index not used: {}";
 inline constexpr std::string_view kNamesComplaint = "pass1 output: {}";
 inline constexpr std::string_view kContentsRead = "pass2 err={} outLen={}";
 // The first pass that failed as a whole (search_obstacle.h), in the tool's words.
 inline constexpr std::string_view kSearchToolFailed = "Search tool failed: {}";
+// A further word of the query looked for in the folders of the hits so far.
+inline constexpr std::string_view kContentsChecked = "pass2 check err={} outLen={}";
+// A pattern the search tool refuses.
+inline constexpr std::string_view kPatternRefused = "Search refused: {}";
 // The first row's rank key (rank_key.h) and path, before kSearchDone.
 inline constexpr std::string_view kSearchFirstRow = "Search first row: {} path={}";
 inline constexpr std::string_view kContentsFromIndex =

@@ -4,6 +4,8 @@
 #include <functional>
 
 #include "core/path_rules.h"
+#include "core/search_scope.h"
+#include "core/text_fold.h"
 
 namespace lintrove {
 
@@ -21,6 +23,38 @@ std::uint64_t pathKeyOf(std::string_view path) {
   const std::size_t slash = path.rfind('/');
   if (slash == std::string_view::npos) return pathKeyOf(folderKeyOf({}), path);
   return pathKeyOf(folderKeyOf(path.substr(0, slash)), path.substr(slash + 1));
+}
+
+std::string NameHits::longestNameWord(const Query& query) {
+  std::string longest;
+  if (!query.matchesNames()) return longest;
+  for (const QueryWord& word : query.words) {
+    if (!word.wholePath && word.folded.size() > longest.size()) longest = word.folded;
+  }
+  return longest;
+}
+
+bool NameHits::isExcluded(std::string_view path) const {
+  return std::any_of(setup_.excluded.begin(), setup_.excluded.end(),
+                     [&](const std::string& folder) { return isWithin(path, folder); });
+}
+
+MatchClass NameHits::matchClassOf(std::string_view name, std::string_view foldedName) const {
+  MatchClass best = MatchClass::Anywhere;
+  for (const QueryWord& word : setup_.query.words) {
+    if (word.wholePath) continue;
+    const std::optional<MatchClass> match = nameMatchClass(name, foldedName, word.folded);
+    if (match && *match < best) best = *match;
+  }
+  return best;
+}
+
+std::string_view NameHits::foldedFolderOf(std::uint64_t folderKey, std::string_view folderPath) {
+  if (foldedFolder_.empty() || folderKey != foldedFolderKey_) {
+    foldInto(folderPath, foldedFolder_);
+    foldedFolderKey_ = folderKey;
+  }
+  return foldedFolder_;
 }
 
 bool NameHits::remember(std::uint64_t pathKey) {

@@ -40,12 +40,12 @@ NameIndex::~NameIndex() {
   thread_.join();
 }
 
-void NameIndex::follow(std::vector<std::string> folders) {
+void NameIndex::follow(SearchScope scope) {
   {
     std::lock_guard lock(mutex_);
-    if (folders == followed_) return;
-    followed_ = folders;
-    toFollow_ = std::move(folders);
+    if (scope == followed_) return;
+    followed_ = scope;
+    toFollow_ = std::move(scope);
     current_ = false;
     // A listing of folders no longer wanted ends at once.
     workStop_.request_stop();
@@ -80,17 +80,28 @@ NameIndexStats NameIndex::stats() {
 }
 
 template <typename Read>
-bool NameIndex::readWhenCurrent(const std::vector<std::string>& folders,
-                                std::optional<milliseconds> patience, Read read) {
+std::optional<std::string> NameIndex::readWhenCurrent(const SearchScope& scope,
+                                                      std::optional<milliseconds> patience,
+                                                      Read read) {
+  // Why the table does not serve, as the state stands under the lock.
+  const auto whyNot = [&](std::uint64_t asked) -> std::optional<std::string> {
+    if (scope != followed_) return "it follows other folders";
+    if (!current_) return "it is listing the folders";
+    if (syncsServed_ < asked) {
+      return "it took in the latest changes no sooner than " +
+             std::to_string(patience.value_or(milliseconds(0)).count()) + " ms";
+    }
+    return std::nullopt;
+  };
   std::uint64_t asked = 0;
   {
     std::unique_lock lock(mutex_);
-    if (!current_ || folders != followed_) return false;
+    if (auto why = whyNot(0)) return why;
     if (patience) {
       asked = ++syncsAsked_;
       watcher_->wake();
       stateChanged_.wait_for(lock, *patience, [&] {
-        return syncsServed_ >= asked || !current_ || folders != followed_;
+        return syncsServed_ >= asked || !current_ || scope != followed_;
       });
     }
   }
@@ -99,41 +110,48 @@ bool NameIndex::readWhenCurrent(const std::vector<std::string>& folders,
   std::shared_lock tableLock(tableLock_);
   {
     std::lock_guard lock(mutex_);
-    if (!current_ || folders != followed_ || syncsServed_ < asked) return false;
+    if (auto why = whyNot(asked)) return why;
   }
   read(table_);
-  return true;
+  return std::nullopt;
 }
 
-bool NameIndex::rankNames(const std::vector<std::string>& folders, NameHits& hits,
-                          std::optional<milliseconds> patience, std::stop_token stop) {
-  return readWhenCurrent(folders, patience, [&](const NameTable& table) {
-    table.forEachMatch(hits.loweredQuery(), stop, [&](const TableHit& hit) {
+bool NameIndex::rankNames(const SearchScope& scope, NameHits& hits,
+                          std::optional<milliseconds> patience, std::stop_token stop,
+                          std::string& whyNot) {
+  const auto offerer = [&](bool isFolder) {
+    return [&hits, isFolder](const TableHit& hit) {
       hits.offer(
-          hit.name, hit.loweredName, hit.depth, hit.folderKey, [&] { return hit.path(); },
-          [&] { return hit.modified; });
-    });
-  });
+          hit.name, hit.foldedName, hit.depth, hit.folderKey, [&] { return hit.path(); },
+          [&] { return hit.folderPath(); }, [&] { return hit.modified; }, isFolder);
+    };
+  };
+  const std::optional<std::string> why =
+      readWhenCurrent(scope, patience, [&](const NameTable& table) {
+        if (hits.wantsFiles()) table.forEachMatch(hits.scanWord(), stop, offerer(false));
+        if (hits.wantsFolders()) table.forEachFolderWithFiles(stop, offerer(true));
+      });
+  if (why) whyNot = *why;
+  return !why;
 }
 
-bool NameIndex::findNames(const std::vector<std::string>& folders, std::string_view loweredQuery,
+bool NameIndex::findNames(const SearchScope& scope, std::string_view foldedWord,
                           milliseconds patience, std::string& out) {
-  return readWhenCurrent(folders, patience, [&](const NameTable& table) {
-    table.forEachMatch(loweredQuery, {}, [&](const TableHit& hit) {
+  return !readWhenCurrent(scope, patience, [&](const NameTable& table) {
+    table.forEachMatch(foldedWord, {}, [&](const TableHit& hit) {
       out.append(hit.path());
       out.push_back('\0');
     });
   });
 }
 
-bool NameIndex::readCurrent(const std::vector<std::string>& folders, milliseconds patience,
+bool NameIndex::readCurrent(const SearchScope& scope, milliseconds patience,
                             const std::function<void(const NameTable&)>& read) {
-  return readWhenCurrent(folders, patience, read);
+  return !readWhenCurrent(scope, patience, read);
 }
 
-bool NameIndex::listAll(const std::vector<std::string>& folders, milliseconds patience,
-                        std::string& out) {
-  return readWhenCurrent(folders, patience, [&](const NameTable& table) { table.appendAll(out); });
+bool NameIndex::listAll(const SearchScope& scope, milliseconds patience, std::string& out) {
+  return !readWhenCurrent(scope, patience, [&](const NameTable& table) { table.appendAll(out); });
 }
 
 void NameIndex::publish(std::uint64_t served, bool current) {
@@ -163,7 +181,7 @@ void NameIndex::run(std::stop_token stop) {
   std::uint64_t served = 0;
   std::optional<std::chrono::steady_clock::time_point> heldSince;
   while (!stop.stop_requested()) {
-    std::optional<std::vector<std::string>> roots;
+    std::optional<SearchScope> roots;
     std::uint64_t asked;
     bool checkUnwatched;
     std::stop_token workStop;
@@ -174,7 +192,9 @@ void NameIndex::run(std::stop_token stop) {
       checkUnwatched = std::exchange(checkUnwatched_, false);
       workStop = workStop_.get_token();
     }
-    if (roots) keeper_.rebuild(*roots, workStop);
+    if (roots) {
+      keeper_.rebuild(roots->folders, scopeToolArguments(*roots, currentWorkingFolder()), workStop);
+    }
     if (checkUnwatched) keeper_.checkUnwatched();
     // A search waits: everything noticed so far is taken in first, and what
     // no notice tells is looked at.

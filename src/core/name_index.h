@@ -21,6 +21,7 @@
 #include "core/log.h"
 #include "core/name_hits.h"
 #include "core/name_table.h"
+#include "core/search_scope.h"
 
 namespace lintrove {
 
@@ -64,31 +65,31 @@ class NameIndex {
   NameIndex& operator=(const NameIndex&) = delete;
   ~NameIndex();
 
-  // Lists `folders` in the background and follows them from then on, in
-  // place of the folders followed before; the folders it follows already it
-  // simply goes on following.
-  void follow(std::vector<std::string> folders);
+  // Lists the scope's folders in the background and follows them from then
+  // on, in place of the scope followed before.
+  void follow(SearchScope scope);
 
-  // Offers `hits` every file under `folders` whose lower-cased name contains
-  // the hits' query and returns true, when the index follows exactly these
-  // folders, is built, and, with `patience`, has taken in every change the
-  // system noticed before this call, which it waits at most that long for;
-  // without, the index answers as it stands. Otherwise returns false and
-  // leaves `hits` as they were. The scan ends early once `stop` is requested.
-  bool rankNames(const std::vector<std::string>& folders, NameHits& hits,
-                 std::optional<std::chrono::milliseconds> patience, std::stop_token stop = {});
-  // Appends, a NUL after each, the paths of the files whose lower-cased name
-  // contains `loweredQuery`, in the table's order, as rankNames would offer
-  // them with `patience`.
-  bool findNames(const std::vector<std::string>& folders, std::string_view loweredQuery,
+  // Offers `hits` every file (and folder, for type:folder) of `scope` whose
+  // folded name holds the hits' scan word and returns true, when the index
+  // follows exactly this scope, is built, and, with `patience`, has taken in
+  // every change the system noticed before this call, which it waits at most
+  // that long for; without, the index answers as it stands. Otherwise returns
+  // false with why in `whyNot`, and leaves `hits` as they were. The scan ends
+  // early once `stop` is requested.
+  bool rankNames(const SearchScope& scope, NameHits& hits,
+                 std::optional<std::chrono::milliseconds> patience, std::stop_token stop,
+                 std::string& whyNot);
+  // Appends, a NUL after each, the paths of the files whose folded name holds
+  // `foldedWord`, in the table's order, as rankNames would offer them with
+  // `patience`.
+  bool findNames(const SearchScope& scope, std::string_view foldedWord,
                  std::chrono::milliseconds patience, std::string& out);
   // The same for every file.
-  bool listAll(const std::vector<std::string>& folders, std::chrono::milliseconds patience,
-               std::string& out);
+  bool listAll(const SearchScope& scope, std::chrono::milliseconds patience, std::string& out);
 
   // Runs `read` with the table as findNames() would scan it, under the same
   // conditions, and returns whether it ran.
-  bool readCurrent(const std::vector<std::string>& folders, std::chrono::milliseconds patience,
+  bool readCurrent(const SearchScope& scope, std::chrono::milliseconds patience,
                    const std::function<void(const NameTable&)>& read);
 
   // The listener hears from now on (none: null); once this returns, the one
@@ -101,9 +102,11 @@ class NameIndex {
   NameIndexStats stats();
 
  private:
+  // Reads the table when it is current for `scope`; otherwise says why not.
   template <typename Read>
-  bool readWhenCurrent(const std::vector<std::string>& folders,
-                       std::optional<std::chrono::milliseconds> patience, Read read);
+  std::optional<std::string> readWhenCurrent(const SearchScope& scope,
+                                             std::optional<std::chrono::milliseconds> patience,
+                                             Read read);
   void run(std::stop_token stop);
   void publish(std::uint64_t served, bool current);
   template <typename Tell>
@@ -120,8 +123,8 @@ class NameIndex {
 
   std::mutex mutex_;
   std::condition_variable stateChanged_;
-  std::vector<std::string> followed_;
-  std::optional<std::vector<std::string>> toFollow_;
+  SearchScope followed_;
+  std::optional<SearchScope> toFollow_;
   bool current_ = false;
   std::uint64_t syncsAsked_ = 0;
   std::uint64_t syncsServed_ = 0;

@@ -9,7 +9,7 @@
 
 #include "core/name_hits.h"
 #include "core/path_rules.h"
-#include "core/unicode_text.h"
+#include "core/text_fold.h"
 
 namespace lintrove {
 namespace {
@@ -23,6 +23,8 @@ constexpr std::size_t kJournalEntries = 4096;
 // is never taken for a place in another.
 std::atomic<std::uint64_t> tableIdentities{0};
 
+// Files between two looks at a scan's stop token.
+constexpr std::size_t kFilesBetweenStopChecks = 4096;
 // Removed files are left in place until they outnumber the live ones.
 constexpr std::size_t kMinDeadFilesToCompact = 4096;
 constexpr std::size_t kMinDeadFolderNameBytesToCompact = 64 * 1024;
@@ -191,12 +193,12 @@ void NameTable::appendFile(FolderId folder, std::string_view name, std::int64_t 
   growGently(names_, name.size() + 1);
   names_.append(name).push_back('\0');
   if (!isAscii(name)) {
-    std::string lowered;
-    toLowerInto(name, lowered);
-    file.lowered = checkedOffset(lowered_.size());
-    lowered_.append(lowered).push_back('\0');
-    growGently(loweredNames_, 1);
-    loweredNames_.push_back({file.lowered, checkedOffset(files_.size())});
+    std::string foldedName;
+    foldInto(name, foldedName);
+    file.folded = checkedOffset(folded_.size());
+    folded_.append(foldedName).push_back('\0');
+    growGently(foldedNames_, 1);
+    foldedNames_.push_back({file.folded, checkedOffset(files_.size())});
   }
   file.folder = folder;
   file.nextInFolder = folders_[folder].firstFile;
@@ -263,7 +265,7 @@ void NameTable::dropFiles(FolderId folder) {
 void NameTable::killFile(std::uint32_t file) {
   File& entry = files_[file];
   for (auto [buffer, offset] :
-       {std::pair{&names_, entry.name}, std::pair{&lowered_, entry.lowered}}) {
+       {std::pair{&names_, entry.name}, std::pair{&folded_, entry.folded}}) {
     if (offset == kNone) continue;
     char* name = buffer->data() + offset;
     std::memset(name, 0, std::strlen(name));
@@ -295,16 +297,62 @@ void NameTable::appendPath(const File& file, std::string& out, FolderId& cachedF
   out.push_back('\0');
 }
 
-void NameTable::forEachMatch(std::string_view loweredQuery, std::stop_token stop,
+void NameTable::forEachMatch(std::string_view foldedWord, std::stop_token stop,
                              const std::function<void(const TableHit&)>& visit) const {
-  if (loweredQuery.empty() || loweredQuery.find('\0') != std::string_view::npos) return;
-  // A lower-cased query beyond ASCII is never part of an ASCII name.
-  if (isAscii(loweredQuery)) visitAsciiMatches(loweredQuery, stop, visit);
-  visitLoweredMatches(loweredQuery, stop, visit);
+  if (foldedWord.find('\0') != std::string_view::npos) return;
+  if (foldedWord.empty()) {
+    visitEveryFile(stop, visit);
+    return;
+  }
+  // A folded word beyond ASCII is never part of an ASCII name.
+  if (isAscii(foldedWord)) visitAsciiMatches(foldedWord, stop, visit);
+  visitFoldedMatches(foldedWord, stop, visit);
 }
 
-void NameTable::visitHit(const File& file, std::string_view loweredName, ScanPlace& place,
-                         const std::function<void(const TableHit&)>& visit) const {
+void NameTable::visitEveryFile(std::stop_token stop,
+                               const std::function<void(const TableHit&)>& visit) const {
+  ScanPlace place;
+  std::string foldedName;
+  for (std::size_t index = 0; index < files_.size(); ++index) {
+    if (index % kFilesBetweenStopChecks == 0 && stop.stop_requested()) return;
+    const File& file = files_[index];
+    if (file.folder == kNoFolder) continue;
+    if (file.folded == kNone) {
+      foldedName.assign(fileName(file));
+      for (char& byte : foldedName) byte = asciiLower(byte);
+      visitHit(file, foldedName, place, visit);
+    } else {
+      visitHit(file, textAt(folded_, file.folded), place, visit);
+    }
+  }
+}
+
+void NameTable::forEachFolderWithFiles(std::stop_token stop,
+                                       const std::function<void(const TableHit&)>& visit) const {
+  std::vector<bool> holdsFiles(folders_.size(), false);
+  for (const File& file : files_) {
+    for (FolderId at = file.folder; at != kNoFolder && !holdsFiles[at]; at = folders_[at].parent) {
+      holdsFiles[at] = true;
+    }
+  }
+  ScanPlace place;
+  std::string foldedName;
+  for (FolderId folder = 0; folder < folders_.size(); ++folder) {
+    if (folder % kFilesBetweenStopChecks == 0 && stop.stop_requested()) return;
+    const FolderId parent = folders_[folder].parent;
+    if (!holdsFiles[folder] || parent == kNoFolder) continue;
+    // As a file of its parent: the parent's path and depth are the place's.
+    File asFile;
+    asFile.folder = parent;
+    const std::string_view name = nameOf(folder);
+    foldInto(name, foldedName);
+    visitHit(asFile, foldedName, place, visit, name);
+  }
+}
+
+void NameTable::visitHit(const File& file, std::string_view foldedName, ScanPlace& place,
+                         const std::function<void(const TableHit&)>& visit,
+                         std::optional<std::string_view> folderName) const {
   if (file.folder != place.folder) {
     place.folder = file.folder;
     place.folderPath = pathOf(file.folder);
@@ -315,8 +363,8 @@ void NameTable::visitHit(const File& file, std::string_view loweredName, ScanPla
     }
   }
   TableHit hit;
-  hit.name = fileName(file);
-  hit.loweredName = loweredName;
+  hit.name = folderName ? *folderName : fileName(file);
+  hit.foldedName = foldedName;
   hit.depth = place.depth;
   hit.folderKey = place.folderKey;
   if (file.modified != 0) hit.modified = file.modified;
@@ -327,7 +375,7 @@ void NameTable::visitHit(const File& file, std::string_view loweredName, ScanPla
 
 // The names are folded a stretch at a time into a small buffer that stays in
 // the cache, and the query is looked for in the whole stretch at once.
-void NameTable::visitAsciiMatches(std::string_view loweredQuery, std::stop_token stop,
+void NameTable::visitAsciiMatches(std::string_view foldedWord, std::stop_token stop,
                                   const std::function<void(const TableHit&)>& visit) const {
   ScanPlace place;
   std::string folded;
@@ -338,12 +386,12 @@ void NameTable::visitAsciiMatches(std::string_view loweredQuery, std::stop_token
     folded.assign(names_, stretch, stretchEnd - stretch);
     for (char& byte : folded) byte = asciiLower(byte);
     for (std::size_t at = 0;;) {
-      const std::size_t hit = std::string_view(folded).find(loweredQuery, at);
+      const std::size_t hit = std::string_view(folded).find(foldedWord, at);
       if (hit == std::string_view::npos) break;
       file = fileHolding(files_, file, stretch + hit, [](const File& entry) { return entry.name; });
       const File& entry = files_[file];
-      // A name beyond ASCII is matched by its lower-cased form instead.
-      if (entry.lowered == kNone) {
+      // A name beyond ASCII is matched by its folded form instead.
+      if (entry.folded == kNone) {
         const std::size_t nameAt = entry.name - stretch;
         visitHit(entry, std::string_view(folded.data() + nameAt), place, visit);
       }
@@ -355,19 +403,19 @@ void NameTable::visitAsciiMatches(std::string_view loweredQuery, std::stop_token
   }
 }
 
-void NameTable::visitLoweredMatches(std::string_view loweredQuery, std::stop_token stop,
-                                    const std::function<void(const TableHit&)>& visit) const {
+void NameTable::visitFoldedMatches(std::string_view foldedWord, std::stop_token stop,
+                                   const std::function<void(const TableHit&)>& visit) const {
   ScanPlace place;
   std::size_t entry = 0;
   for (std::size_t at = 0; !stop.stop_requested();) {
-    const std::size_t hit = std::string_view(lowered_).find(loweredQuery, at);
+    const std::size_t hit = std::string_view(folded_).find(foldedWord, at);
     if (hit == std::string_view::npos) return;
     entry =
-        fileHolding(loweredNames_, entry, hit, [](const LoweredName& name) { return name.offset; });
-    const LoweredName& name = loweredNames_[entry];
-    visitHit(files_[name.file], textAt(lowered_, name.offset), place, visit);
-    if (++entry == loweredNames_.size()) return;
-    at = loweredNames_[entry].offset;
+        fileHolding(foldedNames_, entry, hit, [](const FoldedName& name) { return name.offset; });
+    const FoldedName& name = foldedNames_[entry];
+    visitHit(files_[name.file], textAt(folded_, name.offset), place, visit);
+    if (++entry == foldedNames_.size()) return;
+    at = foldedNames_[entry].offset;
   }
 }
 
@@ -382,7 +430,7 @@ void NameTable::appendAll(std::string& out) const {
 std::size_t NameTable::memoryBytes() const {
   return folders_.capacity() * sizeof(Folder) + freeFolders_.capacity() * sizeof(FolderId) +
          folderNames_.capacity() + files_.capacity() * sizeof(File) + names_.capacity() +
-         lowered_.capacity() + loweredNames_.capacity() * sizeof(LoweredName);
+         folded_.capacity() + foldedNames_.capacity() * sizeof(FoldedName);
 }
 
 // Rebuilds the buffers with the live entries only, files grouped by folder.
@@ -392,8 +440,8 @@ void NameTable::compactIfWasteful() {
   if (deadFiles >= kMinDeadFilesToCompact && deadFiles > liveFiles_) {
     const std::vector<File> files = std::exchange(files_, {});
     const std::string names = std::exchange(names_, {});
-    lowered_.clear();
-    loweredNames_.clear();
+    folded_.clear();
+    foldedNames_.clear();
     files_.reserve(liveFiles_ + liveFiles_ / 8);
     names_.reserve(names.size() / 2);
     liveFiles_ = 0;

@@ -5,8 +5,9 @@
 //
 // File names lie end to end in one buffer, each followed by a NUL, so a query
 // is looked for in long stretches at once. For a name of ASCII bytes only,
-// lower-casing is ASCII case folding, which the scan does on the fly; every
-// other name has its lower-cased form in a second buffer, scanned as it is.
+// folding (core/text_fold.h) is ASCII lower-casing, which the scan does on
+// the fly; every other name has its folded form in a second buffer, scanned
+// as it is.
 // Each name is thus stored once, and twice only where it must be.
 #include <cstddef>
 #include <cstdint>
@@ -29,12 +30,14 @@ class NameTable;
 class TableHit {
  public:
   std::string_view name;
-  std::string_view loweredName;          // lower-cased as the query was
+  std::string_view foldedName;           // folded as the query's words are
   std::size_t depth = 0;                 // folders between its root and the file
   std::optional<std::int64_t> modified;  // seconds since the epoch
   std::uint64_t folderKey = 0;           // its folder's path key (see name_hits.h)
 
   std::string_view path() const;
+  // The path of the folder that holds it.
+  std::string_view folderPath() const { return *folderPath_; }
 
  private:
   friend class NameTable;
@@ -79,11 +82,15 @@ class NameTable {
   // What the table holds in memory, reserved room included.
   std::size_t memoryBytes() const;
 
-  // Calls `visit` with each file whose lower-cased name contains
-  // `loweredQuery` (a query lower-cased the same way), until `stop` is
+  // Calls `visit` with each file whose folded name contains `foldedWord` (a
+  // word folded the same way), every file for an empty word, until `stop` is
   // requested.
-  void forEachMatch(std::string_view loweredQuery, std::stop_token stop,
+  void forEachMatch(std::string_view foldedWord, std::stop_token stop,
                     const std::function<void(const TableHit&)>& visit) const;
+  // Calls `visit` with each folder below a top folder that holds a file at
+  // some depth, as a hit named as the folder in the folder above it.
+  void forEachFolderWithFiles(std::stop_token stop,
+                              const std::function<void(const TableHit&)>& visit) const;
   // Appends every file's path, each followed by a NUL.
   void appendAll(std::string& out) const;
 
@@ -123,9 +130,9 @@ class NameTable {
     bool live = false;
   };
   struct File {
-    std::uint32_t name = 0;         // offset into names_; offsets rise with the index
-    std::uint32_t lowered = kNone;  // offset into lowered_ for a name beyond ASCII
-    FolderId folder = kNoFolder;    // kNoFolder once removed
+    std::uint32_t name = 0;        // offset into names_; offsets rise with the index
+    std::uint32_t folded = kNone;  // offset into folded_ for a name beyond ASCII
+    FolderId folder = kNoFolder;   // kNoFolder once removed
     std::uint32_t nextInFolder = kNone;
     // Seconds since the epoch, which fit 32 bits until 2106; 0 when unknown.
     std::uint32_t modified = 0;
@@ -138,8 +145,8 @@ class NameTable {
     std::uint64_t folderKey = 0;
     std::string path;
   };
-  struct LoweredName {
-    std::uint32_t offset;  // into lowered_; rises with the index
+  struct FoldedName {
+    std::uint32_t offset;  // into folded_; rises with the index
     std::uint32_t file;
   };
   // A folder whose own files changed, or the path of one dropped whole. A
@@ -166,12 +173,16 @@ class NameTable {
   std::string_view fileName(const File& file) const;
   void appendPath(const File& file, std::string& out, FolderId& cachedFolder,
                   std::string& cachedPath) const;
-  void visitHit(const File& file, std::string_view loweredName, ScanPlace& place,
-                const std::function<void(const TableHit&)>& visit) const;
-  void visitAsciiMatches(std::string_view loweredQuery, std::stop_token stop,
+  // `folderName`: the hit is a folder of this name in the file's folder.
+  void visitHit(const File& file, std::string_view foldedName, ScanPlace& place,
+                const std::function<void(const TableHit&)>& visit,
+                std::optional<std::string_view> folderName = std::nullopt) const;
+  void visitEveryFile(std::stop_token stop,
+                      const std::function<void(const TableHit&)>& visit) const;
+  void visitAsciiMatches(std::string_view foldedWord, std::stop_token stop,
                          const std::function<void(const TableHit&)>& visit) const;
-  void visitLoweredMatches(std::string_view loweredQuery, std::stop_token stop,
-                           const std::function<void(const TableHit&)>& visit) const;
+  void visitFoldedMatches(std::string_view foldedWord, std::stop_token stop,
+                          const std::function<void(const TableHit&)>& visit) const;
   void compactIfWasteful();
 
   std::vector<Folder> folders_;
@@ -180,8 +191,8 @@ class NameTable {
   std::size_t deadFolderNameBytes_ = 0;
   std::vector<File> files_;
   std::string names_;
-  std::string lowered_;
-  std::vector<LoweredName> loweredNames_;
+  std::string folded_;
+  std::vector<FoldedName> foldedNames_;
   std::size_t liveFiles_ = 0;
   std::size_t liveFolders_ = 0;
 

@@ -45,6 +45,9 @@ class QueryMatch {
                          std::string_view foldedFolder, bool isFolder);
   // Whether size: or modified: are asked: the caller then reads the facts.
   bool needsFacts() const { return query_.needsFileFacts(); }
+  bool needsSize() const { return !query_.sizes.empty(); }
+  // Whether passesPathFilters reads the folder (in:, path words).
+  bool needsFolder() const { return needsPath_ || !query_.folderWords.empty(); }
   bool passesFacts(const FileFacts& facts) const;
   // Whether files are hits at all, folders at all (type: folder).
   bool wantsFiles() const { return wantsFiles_; }

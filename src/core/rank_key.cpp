@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 
+#include "core/text_fold.h"
 #include "core/unicode_text.h"
 
 namespace lintrove {
@@ -31,13 +32,19 @@ bool startsUpperAfterLower(std::string_view name, std::size_t at) {
 
 // A word starts after a space, "-", "_", "." or a run of digits, and where a
 // lower-case letter is followed by an upper-case one.
-bool startsWord(std::string_view name, std::string_view loweredName, std::size_t at) {
-  const char before = loweredName[at - 1];
+bool startsWord(std::string_view name, std::string_view foldedName, std::size_t at) {
+  const char before = foldedName[at - 1];
   if (before == ' ' || before == '-' || before == '_' || before == '.') return true;
-  if (isDigit(before) && !isDigit(loweredName[at])) return true;
-  // The lower-cased name lines up with the name byte for byte only when
-  // lowering kept every character's length, as it does for nearly every name.
-  return name.size() == loweredName.size() && startsUpperAfterLower(name, at);
+  if (isDigit(before) && !isDigit(foldedName[at])) return true;
+  // The folded name lines up with the name byte for byte when folding kept
+  // every character's length, as it does for nearly every name; otherwise the
+  // name is folded again, knowing where each folded byte came from.
+  if (name.size() == foldedName.size()) return startsUpperAfterLower(name, at);
+  const FoldedText origins = foldWithOrigins(name);
+  if (origins.text != foldedName) return false;
+  // Only where a character's folded form starts, not inside "ss" from "ß".
+  if (origins.from[at - 1] == origins.from[at] || origins.from[at] == 0) return false;
+  return startsUpperAfterLower(name, origins.from[at]);
 }
 
 std::size_t characterCount(std::string_view text) {
@@ -55,21 +62,21 @@ AgeStep stepOf(const std::optional<std::int64_t>& moment, std::int64_t now) {
 
 }  // namespace
 
-std::optional<MatchClass> nameMatchClass(std::string_view name, std::string_view loweredName,
-                                         std::string_view loweredQuery) {
-  if (loweredQuery.empty()) return std::nullopt;
-  std::size_t at = loweredName.find(loweredQuery);
+std::optional<MatchClass> nameMatchClass(std::string_view name, std::string_view foldedName,
+                                         std::string_view foldedWord) {
+  if (foldedWord.empty()) return std::nullopt;
+  std::size_t at = foldedName.find(foldedWord);
   if (at == std::string_view::npos) return std::nullopt;
-  if (loweredName == loweredQuery) return MatchClass::WholeName;
+  if (foldedName == foldedWord) return MatchClass::WholeName;
   // A leading dot starts a hidden name, not an extension.
-  const std::size_t lastDot = loweredName.rfind('.');
+  const std::size_t lastDot = foldedName.rfind('.');
   if (lastDot != std::string_view::npos && lastDot > 0 &&
-      loweredName.substr(0, lastDot) == loweredQuery) {
+      foldedName.substr(0, lastDot) == foldedWord) {
     return MatchClass::NameWithoutExtension;
   }
   if (at == 0) return MatchClass::NamePrefix;
-  for (; at != std::string_view::npos; at = loweredName.find(loweredQuery, at + 1)) {
-    if (startsWord(name, loweredName, at)) return MatchClass::WordStart;
+  for (; at != std::string_view::npos; at = foldedName.find(foldedWord, at + 1)) {
+    if (startsWord(name, foldedName, at)) return MatchClass::WordStart;
   }
   return MatchClass::Anywhere;
 }

@@ -10,7 +10,7 @@
 
 namespace lintrove {
 
-// How the query meets a file's name (its last path element, lower-cased),
+// How the query meets a file's name (its last path element, folded),
 // best first. A content hit whose name does not hold the query comes after
 // every name hit.
 enum class MatchClass : std::uint8_t {
@@ -35,11 +35,11 @@ struct RankKey {
   friend auto operator<=>(const RankKey&, const RankKey&) = default;
 };
 
-// The class of `name` for `loweredQuery`, or std::nullopt when the name does
-// not hold the query. `loweredName` is `name` lower-cased the way the query
-// was; `name` itself shows where the case changes inside a word.
-std::optional<MatchClass> nameMatchClass(std::string_view name, std::string_view loweredName,
-                                         std::string_view loweredQuery);
+// The class of `name` for `foldedWord`, or std::nullopt when the name does
+// not hold the word. `foldedName` is `name` folded as the word was
+// (core/text_fold.h); `name` itself shows where the case changes inside a word.
+std::optional<MatchClass> nameMatchClass(std::string_view name, std::string_view foldedName,
+                                         std::string_view foldedWord);
 
 // The step of a moment `secondsAgo` seconds back. A moment a little ahead of
 // the clock counts as just now; one far ahead is a bogus date.

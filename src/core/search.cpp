@@ -7,11 +7,15 @@
 
 #include "core/background_run.h"
 #include "core/best_ranked.h"
+#include "core/content_pass.h"
 #include "core/log_format.h"
 #include "core/log_lines.h"
 #include "core/matched_line.h"
 #include "core/path_rules.h"
+#include "core/query.h"
+#include "core/query_match.h"
 #include "core/search_obstacle.h"
+#include "core/text_fold.h"
 #include "core/tool_rules.h"
 #include "core/unicode_text.h"
 #include "core/folder_scan.h"
@@ -26,34 +30,30 @@ constexpr std::size_t kPathsBetweenStopChecks = 4096;
 
 // "--null" ends every path with a NUL instead of a line feed: a file name may
 // hold line feeds, never a NUL.
-std::vector<std::string> fileNameArguments(const std::vector<std::string>& folders) {
+std::vector<std::string> fileNameArguments(const std::vector<std::string>& folders,
+                                           const std::vector<std::string>& scopeArguments) {
   std::vector<std::string> arguments = {"--files"};
   appendRuleArguments(arguments);
+  arguments.insert(arguments.end(), scopeArguments.begin(), scopeArguments.end());
   arguments.insert(arguments.end(), {"--null", "--"});
   arguments.insert(arguments.end(), folders.begin(), folders.end());
   return arguments;
 }
 
-// "--null" puts a NUL after the path instead of ":", so a path holding ":" or
-// a line feed stays whole. The column and the line's offset in the file say
-// where the match is, for a snippet around it (see matched_line.h).
-std::vector<std::string> contentArguments(std::string_view query,
-                                          const std::vector<std::string>& folders) {
-  std::vector<std::string> arguments = {"--regexp", std::string(query)};
-  appendRuleArguments(arguments);
-  arguments.insert(arguments.end(),
-                   {"--no-heading", "--line-number", "--column", "--byte-offset", "--max-count",
-                    "1", "--max-columns", std::to_string(kMatchedLineBytes),
-                    "--max-columns-preview", "-i", "--null", "--"});
-  arguments.insert(arguments.end(), folders.begin(), folders.end());
-  return arguments;
-}
-
-std::int64_t secondsNow() {
-  return std::chrono::duration_cast<std::chrono::seconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
+// How the first term's walk prints a hit: "--null" puts a NUL after the path
+// instead of ":", so a path holding ":" or a line feed stays whole. The column
+// and the line's offset in the file say where the match is, for a snippet
+// around it (see matched_line.h).
+const std::vector<std::string> kContentHitForm = {"--no-heading",
+                                                  "--line-number",
+                                                  "--column",
+                                                  "--byte-offset",
+                                                  "--max-count",
+                                                  "1",
+                                                  "--max-columns",
+                                                  std::to_string(kMatchedLineBytes),
+                                                  "--max-columns-preview",
+                                                  "--null"};
 
 // Whether one folder lies inside another (or is given twice), so that the
 // tool lists some paths once for each.
@@ -120,22 +120,47 @@ void forEachContentHit(std::string_view output, Visit visit) {
   }
 }
 
-// Ranks the file names of the tool's own listing of `folders`.
+bool isSearchedOrOutside(std::string_view folder, const std::vector<std::string>& folders) {
+  bool inside = false;
+  for (const std::string& searched : folders) {
+    const std::string_view root = withoutTrailingSlash(searched);
+    if (root == folder) return true;
+    inside = inside || isWithin(folder, root);
+  }
+  return !inside;
+}
+
+// Ranks the files of the tool's own listing of `folders`, and, for
+// type:folder, the folders that hold them (below the searched folders).
 void offerListedNames(std::string_view listing, const std::vector<std::string>& folders,
                       NameHits& hits, std::stop_token stop) {
-  std::string lowered;
+  std::string folded;
   std::string pathText;
-  forEachListedPath(listing, stop, [&](std::string_view path) {
+  std::unordered_set<std::string_view> foldersSeen;
+  const auto offer = [&](std::string_view path, bool isFolder) {
     const std::string_view name = lastElementView(path);
-    toLowerInto(name, lowered);
+    foldInto(name, folded);
     const std::size_t slash = path.rfind('/');
     const std::string_view folder = slash == std::string_view::npos ? "" : path.substr(0, slash);
     hits.offer(
-        name, lowered, depthBelow(folders, path), folderKeyOf(folder), [&] { return path; },
+        name, folded, depthBelow(folders, path), folderKeyOf(folder), [&] { return path; },
+        [&] { return folder; },
         [&] {
           pathText.assign(path);
           return modifiedTimeOf(pathText);
-        });
+        },
+        isFolder);
+  };
+  forEachListedPath(listing, stop, [&](std::string_view path) {
+    if (hits.wantsFiles()) offer(path, false);
+    if (!hits.wantsFolders()) return;
+    // The folders between the file and the searched folder, each once.
+    for (std::size_t slash = path.rfind('/'); slash != std::string_view::npos && slash > 0;
+         slash = path.rfind('/', slash - 1)) {
+      const std::string_view folder = path.substr(0, slash);
+      if (isSearchedOrOutside(folder, folders) || !foldersSeen.insert(folder).second) break;
+      offer(folder, true);
+    }
   });
 }
 
@@ -148,29 +173,46 @@ struct ContentOnlyHits {
 
 // The content hits that are not name hits, ranked among themselves by all
 // but the match; a file the name pass found is listed once, as a name hit.
-ContentOnlyHits rankContentOnlyHits(std::string_view output,
-                                    const std::vector<std::string>& folders, const NameHits& names,
-                                    const NameHitsSetup& setup) {
+// A hit must hold every term (`holdingAll`, when there are more than one) and
+// meet the query's path words, exclusions and filters.
+ContentOnlyHits rankContentOnlyHits(
+    std::string_view output, const std::vector<std::string>& folders, const NameHits& names,
+    const NameHitsSetup& setup, const std::optional<std::unordered_set<std::string>>& holdingAll) {
   ContentOnlyHits hits;
   BestRanked best(setup.keep - std::min(setup.keep, names.ranked().size()));
+  QueryMatch match(setup.query, setup.types, setup.clock);
   std::unordered_set<std::string_view> seen;
-  std::string lowered;
+  std::string folded;
+  std::string foldedFolder;
   std::string pathText;
+  const std::int64_t now = setup.clock.now;
   forEachContentHit(output, [&](std::string_view path, std::string_view printed) {
+    if (holdingAll && !holdingAll->contains(std::string(path))) return;
     const std::string_view name = lastElementView(path);
-    toLowerInto(name, lowered);
-    if (nameMatchClass(name, lowered, setup.loweredQuery) && names.holds(path)) return;
+    foldInto(name, folded);
+    if (match.nameHoldsWords(folded) && names.holds(path)) return;
+    if (match.needsFolder()) foldInto(path.substr(0, path.size() - name.size()), foldedFolder);
+    if (!match.passesPathFilters(name, folded, foldedFolder, false)) return;
+    if (std::any_of(setup.excluded.begin(), setup.excluded.end(),
+                    [&](const std::string& folder) { return isWithin(path, folder); })) {
+      return;
+    }
+    pathText.assign(path);
+    std::optional<std::int64_t> modified;
+    if (match.needsFacts()) {
+      const std::optional<FileFacts> facts = factsOf(pathText);
+      if (!facts || !match.passesFacts(*facts)) return;
+      modified = facts->modified;
+    }
     // The tool names a file once a folder, so twice only where folders overlap;
     // a path is listed once whatever it prints.
     if (!seen.insert(path).second) return;
     ++hits.count;
-    RankFacts facts{MatchClass::ContentOnly, std::nullopt, setup.now, depthBelow(folders, path),
-                    name};
+    RankFacts facts{MatchClass::ContentOnly, std::nullopt, now, depthBelow(folders, path), name};
     if (setup.uses && setup.uses->mayHaveUsed(name)) facts.lastUse = setup.uses->lastUse(path);
-    if (!best.mayKeep(rankKeyOf(facts, setup.now))) return;
-    pathText.assign(path);
-    facts.modified = modifiedTimeOf(pathText);
-    const RankKey key = rankKeyOf(facts, setup.now);
+    if (!best.mayKeep(rankKeyOf(facts, now))) return;
+    facts.modified = modified ? modified : modifiedTimeOf(pathText);
+    const RankKey key = rankKeyOf(facts, now);
     if (best.mayKeep(key)) best.offer(key, path, printed);
   });
   hits.ranked = best.take();
@@ -184,7 +226,7 @@ void addRecord(SearchResults& results, std::string_view path, std::string_view s
       {kept, lastElementView(kept), dir ? *dir : results.keepText(directoryOf(kept)), snippet});
 }
 
-// `matchLength`: about how long a match is, the query's length in bytes.
+// `matchLength`: about how long a match is, in bytes.
 SearchAnswer answerOf(const NameHits& names, const ContentOnlyHits& contentOnly = {},
                       std::size_t matchLength = 0) {
   SearchAnswer answer;
@@ -201,14 +243,16 @@ SearchAnswer answerOf(const NameHits& names, const ContentOnlyHits& contentOnly 
   return answer;
 }
 
-NameHitsSetup setupFor(std::string_view query, const std::vector<std::string>& folders,
-                       const SearchContext& context, std::size_t keep) {
+NameHitsSetup setupFor(Query query, const SearchScope& scope, const SearchContext& context,
+                       std::size_t keep) {
   NameHitsSetup setup;
-  toLowerInto(query, setup.loweredQuery);
+  setup.query = std::move(query);
+  setup.types = context.types;
+  setup.clock = FilterClock::current();
+  setup.excluded = scope.excluded;
   setup.keep = keep;
-  setup.now = secondsNow();
   setup.uses = context.uses;
-  setup.maySeeTwice = foldersOverlap(folders);
+  setup.maySeeTwice = foldersOverlap(scope.folders);
   return setup;
 }
 
@@ -227,8 +271,14 @@ std::vector<std::string> searchableFolders(std::vector<std::string> folders,
   return folders;
 }
 
-std::vector<std::string> foldersOf(std::string_view folder, const SearchContext& context) {
-  return folder.empty() ? context.defaultFolders : std::vector<std::string>{std::string(folder)};
+// The context's scope, or, for a folder given, that folder in its place.
+SearchScope searchedScope(std::string_view folder, const SearchContext& context) {
+  SearchScope scope = context.scope;
+  if (!folder.empty()) {
+    scope.folders = {std::string(folder)};
+    scope.chosenFolder = folder;
+  }
+  return scope;
 }
 
 std::string passSummary(std::string_view form, const ChildRun& run) {
@@ -256,22 +306,32 @@ void logFirstRow(const SearchContext& context, const NameHits& names,
   }
 }
 
+// What a file must hold, as trigrams, to hold every term: a content hit
+// holds every one, so the content index may narrow the files by all of them.
+TrigramQuery requiredTrigrams(const std::vector<ContentTerm>& terms) {
+  TrigramQuery required;
+  for (const ContentTerm& term : terms) {
+    required = bothOf(required, term.literal ? literalTrigrams(term.text) : regexTrigrams(term.text));
+  }
+  return required;
+}
+
 // Starts the content pass, whose arguments for any paths `argumentsFor`
 // gives: over the files the content index names where it can narrow them now
 // (each holding what `required` asks for), else over the whole folders.
 void startContentPass(std::optional<BackgroundRun>& run, const ContentPassArguments& argumentsFor,
-                      const TrigramQuery& required, const std::vector<std::string>& folders,
+                      const TrigramQuery& required, const SearchScope& scope,
                       const SearchContext& context, std::stop_token stop) {
-  std::vector<std::string> whole = argumentsFor(folders);
+  std::vector<std::string> whole = argumentsFor(scope.folders);
   if (!context.indexedContent) {
     run.emplace(context.runChild, context.toolPath, std::move(whole), std::move(stop));
     return;
   }
-  ChildRunner narrowed = [&context, argumentsFor, required, folders](
+  ChildRunner narrowed = [&context, argumentsFor, required, scope](
                              const std::string& tool, const std::vector<std::string>& arguments,
                              std::stop_token stop) {
     if (std::optional<ChildRun> found =
-            context.indexedContent(folders, required, argumentsFor, stop)) {
+            context.indexedContent(scope, required, argumentsFor, stop)) {
       return std::move(*found);
     }
     return context.runChild(tool, arguments, stop);
@@ -290,53 +350,94 @@ std::optional<SearchAnswer> Search(std::string_view query, std::string_view fold
                                    const SearchContext& context, std::size_t keep,
                                    std::stop_token stop, const NameHitsFound& nameHitsFound) {
   context.log(logLine(kSearchCalled, {quote(query)}));
-  if (trimSpace(query).empty()) return SearchAnswer{};
+  Query parsed = parseQuery(query);
+  if (parsed.empty()) return SearchAnswer{};
 
   context.log(logLine(kSearchCalledIn, {quote(query), quote(folder)}));
-  const std::vector<std::string> folders = searchableFolders(foldersOf(folder, context), context);
-  if (folders.empty()) {
+  SearchScope scope = searchedScope(folder, context);
+  scope.folders = searchableFolders(std::move(scope.folders), context);
+  if (scope.folders.empty()) {
     context.log(logLine(kSearchDone, {"0"}));
     return SearchAnswer{};
   }
-  NameHitsSetup setup = setupFor(query, folders, context, keep);
+  const std::vector<std::string>& folders = scope.folders;
+  const std::vector<std::string> scopeArguments = scopeToolArguments(scope, currentWorkingFolder());
+  ContentTool contentTool{context.toolPath, context.runChild, {}, context.log};
+  appendRuleArguments(contentTool.listingArguments);
+  contentTool.listingArguments.insert(contentTool.listingArguments.end(), scopeArguments.begin(),
+                                      scopeArguments.end());
+  if (auto problem = patternProblem(parsed.contentPatterns, contentTool)) {
+    context.log(logLine(kPatternRefused, {*problem}));
+    SearchAnswer refused;
+    refused.problem = std::move(problem);
+    return refused;
+  }
+  const std::vector<ContentTerm> terms = contentTermsOf(parsed);
+
+  NameHitsSetup setup = setupFor(std::move(parsed), scope, context, keep);
   setup.rememberPaths = true;
   NameHits names(setup);
+  // No content pass for folders alone, nor for a query of path words and filters.
+  const std::vector<FileKind>& kinds = setup.query.kinds;
+  const bool searchesContent =
+      !terms.empty() && (kinds.empty() || std::count(kinds.begin(), kinds.end(), FileKind::Folder) <
+                                              static_cast<std::ptrdiff_t>(kinds.size()));
+  // The first term's walk, over any paths; a file it gives must hold every
+  // term, which is what the content index may narrow the files by.
+  const ContentPassArguments contentArgumentsFor = [&](const std::vector<std::string>& paths) {
+    return firstTermArguments(terms.front(), kContentHitForm, paths, contentTool);
+  };
+  const auto startContents = [&](std::optional<BackgroundRun>& run) {
+    if (searchesContent) {
+      startContentPass(run, contentArgumentsFor, requiredTrigrams(terms), scope, context, stop);
+    }
+  };
 
   // The file-name pass: from the index where it can answer, else the tool's
   // listing. The content pass starts once the file-name pass has ended, and
   // runs while the tool's listing is ranked.
   std::optional<BackgroundRun> contentRun;
-  const ContentPassArguments contentArgumentsFor = [&](const std::vector<std::string>& paths) {
-    return contentArguments(query, paths);
-  };
-  const TrigramQuery contentRequires = regexTrigrams(query);
   std::optional<std::string> toolFailure;
-  if (context.indexedNames && context.indexedNames(folders, names, stop)) {
+  std::string whyNotIndexed;
+  if (!names.wantsFiles() && !names.wantsFolders()) {
+    // Only the text can tell (a pattern): no names to rank.
+  } else if (context.indexedNames && context.indexedNames(scope, names, stop, whyNotIndexed)) {
     context.log(logLine(kNamesFromIndex, {std::to_string(names.count())}));
   } else {
-    const ChildRun listing = context.runChild(context.toolPath, fileNameArguments(folders), stop);
+    if (context.indexedNames) context.log(logLine(kNamesNotFromIndex, {whyNotIndexed}));
+    const ChildRun listing =
+        context.runChild(context.toolPath, fileNameArguments(folders, scopeArguments), stop);
     context.log(passSummary(kNamesListed, listing));
     if (listing.stopped()) return stoppedSearch(query, context);
     // Only the tool's complaints: the listing itself runs to megabytes.
     if (listing.failure) logDiagnostics(context, listing.err.view());
     toolFailure = wholePassFailure(listing, folders);
     if (stop.stop_requested()) return stoppedSearch(query, context);
-    startContentPass(contentRun, contentArgumentsFor, contentRequires, folders, context, stop);
+    startContents(contentRun);
     offerListedNames(listing.out.view(), folders, names, stop);
   }
   if (stop.stop_requested()) return stoppedSearch(query, context);
   names.finish();
-  if (!contentRun) {
-    startContentPass(contentRun, contentArgumentsFor, contentRequires, folders, context, stop);
-  }
+  if (!contentRun) startContents(contentRun);
   if (nameHitsFound && names.count() > 0) nameHitsFound(answerOf(names));
 
-  const ChildRun contents = contentRun->get();
-  context.log(passSummary(kContentsRead, contents));
-  if (contents.stopped()) return stoppedSearch(query, context);
-  const ContentOnlyHits contentOnly =
-      rankContentOnlyHits(contents.out.view(), folders, names, setup);
-  SearchAnswer answer = answerOf(names, contentOnly, query.size());
+  ContentOnlyHits contentOnly;
+  ChildRun contents;
+  if (contentRun) {
+    contents = contentRun->get();
+    context.log(passSummary(kContentsRead, contents));
+    if (contents.stopped()) return stoppedSearch(query, context);
+    // Further terms: which of the first one's hits hold them too.
+    std::optional<std::unordered_set<std::string>> holdingAll;
+    if (terms.size() > 1) {
+      holdingAll = holdingEvery(std::span(terms).subspan(1), hitPathsOf(contents.out.view()),
+                                contentTool, stop);
+      if (!holdingAll) return stoppedSearch(query, context);
+    }
+    contentOnly = rankContentOnlyHits(contents.out.view(), folders, names, setup, holdingAll);
+  }
+  // About how long a match is: the first term's length.
+  SearchAnswer answer = answerOf(names, contentOnly, terms.empty() ? 0 : terms.front().text.size());
   // The snippets view the content pass's output.
   answer.records.holdOutput(contents.out);
   answer.toolFailure = toolFailure ? toolFailure : wholePassFailure(contents, folders);
@@ -349,11 +450,16 @@ std::optional<SearchAnswer> Search(std::string_view query, std::string_view fold
 std::optional<SearchAnswer> SearchNames(std::string_view query, std::string_view folder,
                                         const SearchContext& context, std::size_t keep,
                                         std::stop_token stop) {
-  if (trimSpace(query).empty()) return SearchAnswer{};
+  Query parsed = parseQuery(query);
+  if (parsed.empty()) return SearchAnswer{};
   if (!context.indexedNames) return std::nullopt;
-  const std::vector<std::string> folders = foldersOf(folder, context);
-  NameHits names(setupFor(query, folders, context, keep));
-  if (!context.indexedNames(folders, names, stop) || stop.stop_requested()) return std::nullopt;
+  const SearchScope scope = searchedScope(folder, context);
+  NameHits names(setupFor(std::move(parsed), scope, context, keep));
+  if (!names.wantsFiles() && !names.wantsFolders()) return SearchAnswer{};
+  std::string whyNot;
+  if (!context.indexedNames(scope, names, stop, whyNot) || stop.stop_requested()) {
+    return std::nullopt;
+  }
   names.finish();
   return answerOf(names);
 }

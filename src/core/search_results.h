@@ -72,6 +72,9 @@ struct SearchAnswer {
   // Why a pass of the tool failed as a whole (see wholePassFailure), the
   // first that did: with no hits, the answer is this failure, not "nothing".
   std::optional<std::string> toolFailure;
+  // Why the query could not be searched, in words for the user (a pattern
+  // the search tool refuses); nothing is found then.
+  std::optional<std::string> problem;
 };
 
 }  // namespace lintrove

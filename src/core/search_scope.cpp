@@ -70,6 +70,9 @@ SearchScope scopeOf(const std::string& chosenFolder, const SearchSettings& setti
     wanted = settings.folders.empty() ? defaultFolders : settings.folders;
   }
   SearchScope scope;
+  if (!chosenFolder.empty()) {
+    scope.chosenFolder = chosenFolder.starts_with('/') ? cleanPath(chosenFolder) : chosenFolder;
+  }
   scope.hiddenFiles = settings.hiddenFiles;
   scope.ignoredFiles = settings.ignoredFiles;
   std::vector<std::string> excluded;

@@ -15,6 +15,9 @@ struct SearchScope {
   std::vector<std::string> excluded;
   bool hiddenFiles = false;
   bool ignoredFiles = false;
+  // The folder the folder button chose, which is then the only one; "" when
+  // none is chosen.
+  std::string chosenFolder;
 
   friend bool operator==(const SearchScope&, const SearchScope&) = default;
 };

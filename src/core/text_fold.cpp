@@ -83,12 +83,12 @@ void appendWithoutAccents(UChar32 c, std::string& out) {
 
 // Appends the folded form of one character that is not ASCII.
 void appendFolded(char32_t codePoint, std::string& out) {
-  UChar source[2];
+  UChar source[2] = {0, 0};
   int32_t sourceLength = 0;
   UBool error = false;
   U16_APPEND(source, sourceLength, 2, static_cast<UChar32>(codePoint), error);
   // Full case folding turns one character into at most three.
-  UChar caseFolded[8];
+  UChar caseFolded[8] = {};
   UErrorCode status = U_ZERO_ERROR;
   const int32_t length =
       u_strFoldCase(caseFolded, 8, source, sourceLength, U_FOLD_CASE_DEFAULT, &status);
@@ -97,7 +97,7 @@ void appendFolded(char32_t codePoint, std::string& out) {
     return;
   }
   for (int32_t at = 0; at < length;) {
-    UChar32 c;
+    UChar32 c = 0;
     U16_NEXT(caseFolded, at, length, c);
     appendWithoutAccents(c, out);
   }
@@ -127,9 +127,16 @@ void foldEach(std::string_view text, std::string& out, Visit visit) {
 }  // namespace
 
 void foldInto(std::string_view text, std::string& out) {
-  out.clear();
-  out.reserve(text.size());
-  foldEach(text, out, [](std::size_t, std::size_t) {});
+  out.resize(text.size());
+  char* to = out.data();
+  std::size_t at = 0;
+  // Names are mostly ASCII: those bytes are folded in place, and only the
+  // rest goes through ICU, whose results may differ in length.
+  while (at < text.size() && static_cast<unsigned char>(text[at]) < 0x80) {
+    *to++ = asciiLower(text[at++]);
+  }
+  out.resize(at);
+  if (at < text.size()) foldEach(text.substr(at), out, [](std::size_t, std::size_t) {});
 }
 
 std::string folded(std::string_view text) {

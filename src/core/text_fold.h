@@ -8,7 +8,7 @@
 // "ae"). Marks of other scripts carry meaning (kana voicing, Indic vowel
 // signs) and stay; so do Hangul syllables, whose decomposition into letters
 // would let one syllable match across two. Bytes that are not UTF-8 become
-// U+FFFD, as in toLowerInto.
+// U+FFFD.
 #include <cstddef>
 #include <cstdint>
 #include <string>

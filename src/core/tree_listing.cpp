@@ -40,9 +40,11 @@ bool inRange(std::string_view text, std::size_t at, unsigned char low, unsigned 
 }  // namespace
 
 std::vector<std::string> treeListingArguments(ListingDepth depth,
-                                              const std::vector<std::string>& folders) {
+                                              const std::vector<std::string>& folders,
+                                              const std::vector<std::string>& scopeArguments) {
   std::vector<std::string> arguments = {"--files", "--null", "--debug"};
   appendRuleArguments(arguments);
+  arguments.insert(arguments.end(), scopeArguments.begin(), scopeArguments.end());
   if (depth == ListingDepth::DirectEntries) arguments.insert(arguments.end(), {"--max-depth", "1"});
   arguments.push_back("--");
   arguments.insert(arguments.end(), folders.begin(), folders.end());

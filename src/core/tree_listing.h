@@ -13,9 +13,11 @@ namespace lintrove {
 enum class ListingDepth { WholeTree, DirectEntries };
 
 // The arguments that list `folders` by the same rules as the search's
-// file-name pass, NUL after each path, with the passed-over entries named.
+// file-name pass, and the scope's (scopeToolArguments in search_scope.h),
+// NUL after each path, with the passed-over entries named.
 std::vector<std::string> treeListingArguments(ListingDepth depth,
-                                              const std::vector<std::string>& folders);
+                                              const std::vector<std::string>& folders,
+                                              const std::vector<std::string>& scopeArguments);
 
 // The paths of a listing's standard output, in order.
 std::vector<std::string_view> listedFiles(std::string_view output);

@@ -93,30 +93,4 @@ std::string_view trimSpace(std::string_view text) {
   return text.substr(begin, end - begin);
 }
 
-void toLowerInto(std::string_view text, std::string& out) {
-  out.resize(text.size());
-  char* to = out.data();
-  std::size_t at = 0;
-  // File names are mostly ASCII: those bytes are mapped in place, and only the
-  // rest goes through the Unicode tables, whose results may differ in length.
-  while (at < text.size() && static_cast<unsigned char>(text[at]) < 0x80) {
-    const char byte = text[at++];
-    *to++ = byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte + ('a' - 'A')) : byte;
-  }
-  out.resize(at);
-  while (at < text.size()) {
-    const unsigned char byte = static_cast<unsigned char>(text[at]);
-    if (byte < 0x80) {
-      out += static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte);
-      ++at;
-      continue;
-    }
-    const DecodedRune rune = decodeUtf8(text, at);
-    appendUtf8(out, rune.valid
-                        ? static_cast<char32_t>(u_tolower(static_cast<UChar32>(rune.codePoint)))
-                        : char32_t{0xFFFD});
-    at += rune.length;
-  }
-}
-
 }  // namespace lintrove

@@ -28,9 +28,4 @@ bool isPrintable(char32_t codePoint);
 // Leading and trailing Unicode white space removed.
 std::string_view trimSpace(std::string_view text);
 
-// Simple (one-to-one) lower-case mapping of every character; a byte that is
-// not valid UTF-8 becomes U+FFFD. Writes into `out`, replacing its contents,
-// so a caller lowering many short texts can reuse one buffer.
-void toLowerInto(std::string_view text, std::string& out);
-
 }  // namespace lintrove

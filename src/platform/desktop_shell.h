@@ -48,6 +48,8 @@ struct ShellOptions {
   int argc = 0;
   char** argv = nullptr;
   std::vector<ShellCommand> commands;
+  // Text that --help shows after the options.
+  std::string helpText;
   // Named with the application in the web view's user agent ("Lintrove/1.0.0"),
   // so the services the page asks can tell which version asks; --version shows it.
   std::string applicationVersion;

@@ -30,6 +30,9 @@ std::string shortcutAdviceMarkPath();
 // default ~/.cache): "lintrove", where the content index lies.
 std::string cacheFolder();
 
+// The search settings: "lintrove/settings.json" in the user's settings folder.
+std::string searchSettingsPath();
+
 // "dir.txt" in the temporary folder ($TMPDIR, by default /tmp), where a
 // setting that only an older version knew of may still lie; it is only read.
 std::string legacyFolderSettingPath();

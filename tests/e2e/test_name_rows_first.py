@@ -10,10 +10,11 @@ import log_lines as L
 from harness import BUILD, wait_until
 from test_children import gone
 
-# Lists like ripgrep; a content pass notes its process id and waits for a file named "release".
+# Lists like ripgrep; a content pass (any run that is no listing) notes its process id and waits
+# for a file named "release".
 HELD_CONTENT_PASS = """#!/bin/sh
 here=$(dirname "$0")
-if [ "$1" = "--regexp" ]; then
+if [ "$1" != "--files" ]; then
   echo $$ >> "$here/content-started"
   while [ ! -e "$here/release" ]; do sleep 0.05; done
 fi

@@ -130,14 +130,15 @@ def test_usage_on_help_and_on_a_missing_query(tmp_path):
     for flag in ("--help", "-h"):
         done = search(flag, home=tmp_path)
         assert (done.returncode, done.stderr) == (0, b"")
-        assert done.stdout.startswith(b"usage: lintrove-search [--] QUERY [FOLDER]\n")
+        assert done.stdout.startswith(b"usage: lintrove-search [--] QUERY [FOLDER...]\n")
     done = search(home=tmp_path)
     assert done.returncode == 2
-    assert done.stderr.startswith(b"usage: lintrove-search [--] QUERY [FOLDER]\n")
-    # After "--" every word is the query's or the folder's, the usage's own included.
+    assert done.stderr.startswith(b"usage: lintrove-search [--] QUERY [FOLDER...]\n")
+    # After "--" every word is the query's or a folder's, the usage's own included; quoted, a
+    # leading "-" is literal.
     home = make_home(tmp_path)
     (home / "Documents" / "--help.txt").write_text("x\n")
-    found = search("--", "--help", home=home)
+    found = search("--", '"--help"', home=home)
     assert [record["name"] for record in json.loads(found.stdout)] == ["--help.txt"]
 
 

@@ -78,12 +78,13 @@ def test_each_method_answers_in_its_json_form(launch, sandbox):
     assert forms["LoadConfigMissing"] == {"resolved": ""}
     assert forms["SaveConfig"] == {"resolved": None}
     assert forms["LoadConfigSaved"] == {"resolved": "/some/folder"}
+    assert forms["SaveConfigCleared"] == {"resolved": None}
     assert forms["SearchBlank"] == {"resolved": {"count": 0, "records": []}}
     assert forms["SearchNothing"] == {"resolved": {"count": 0, "records": []}}
     hit = {"path": str(documents / "probe-fixture.txt"), "name": "probe-fixture.txt",
            "dir": str(documents), "snippet": ""}
     assert forms["SearchHits"] == {"resolved": {"count": 1, "records": [hit]}}
-    # A left-out folder travels as null and means the default folders.
+    # A left-out folder travels as null; a search covers the folders chosen last whatever it says.
     assert forms["SearchNullFolder"] == {"resolved": {"count": 1, "records": [hit]}}
 
     count_error = "error parsing arguments: received {} arguments to method 'App.{}', expected {}"

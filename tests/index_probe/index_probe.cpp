@@ -3,7 +3,7 @@
 // kept in FOLDER. It follows the folders and answers one command per line of
 // standard input:
 //   list       every file the index holds
-//   find TEXT  the files whose lower-cased name contains TEXT lower-cased
+//   find TEXT  the files whose folded name contains TEXT folded
 //   show       what the window's showing does (unwatched folders are checked)
 //   follow FOLDER[<tab>FOLDER...]  follows these folders from now on, as a
 //              folder change does; answers "OK" at once
@@ -48,11 +48,12 @@
 #include "core/prepared_pages.h"
 #include "core/search.h"
 #include "core/search_json.h"
+#include "core/text_fold.h"
 #include "core/tool_rules.h"
-#include "core/unicode_text.h"
 #include "core/use_history.h"
 #include "platform/background_priority.h"
 #include "platform/child_process.h"
+#include "platform/content_types.h"
 #include "platform/folder_watch.h"
 #include "platform/freed_memory.h"
 #include "platform/home.h"
@@ -173,7 +174,9 @@ int main(int argc, char** argv) {
   std::string whyNotFanotify;
   lintrove::NameIndex index(lintrove::makeFolderWatcher(mechanism, whyNotFanotify), options);
   if (!whyNotFanotify.empty()) std::cerr << whyNotFanotify << std::endl;
-  index.follow(folders);
+  lintrove::SearchScope scope;
+  scope.folders = folders;
+  index.follow(scope);
   std::unique_ptr<lintrove::ContentKeeper> content;
   if (!contentFolder.empty()) {
     lintrove::ContentKeeperOptions contentOptions;
@@ -182,7 +185,7 @@ int main(int argc, char** argv) {
     contentOptions.runInBackground = lintrove::runThisThreadInBackground;
     contentOptions.returnFreedMemory = lintrove::returnFreedMemory;
     content = std::make_unique<lintrove::ContentKeeper>(index, contentOptions);
-    content->follow(folders);
+    content->follow(scope);
   }
 
   const std::vector<lintrove::FileUse> recorded =
@@ -191,7 +194,7 @@ int main(int argc, char** argv) {
       lintrove::readRecentlyUsedList(lintrove::recentlyUsedListPath());
   lintrove::SearchContext toolSearch;
   toolSearch.toolPath = options.toolPath;
-  toolSearch.defaultFolders = folders;
+  toolSearch.scope = scope;
   toolSearch.runChild = [](const std::string& program, const std::vector<std::string>& arguments,
                            std::stop_token stop) {
     const auto start = std::chrono::steady_clock::now();
@@ -199,23 +202,24 @@ int main(int argc, char** argv) {
     lastContentsMs = msSince(start);
     return run;
   };
+  toolSearch.types = lintrove::systemContentTypes();
   toolSearch.log = options.log;
   toolSearch.uses =
       std::make_shared<const lintrove::UseTimes>(lintrove::UseTimes{&recorded, &recent});
   lintrove::SearchContext indexedSearch = toolSearch;
-  indexedSearch.indexedNames = [&](const std::vector<std::string>& asked, lintrove::NameHits& hits,
-                                   std::stop_token stop) {
-    return index.rankNames(asked, hits, 300ms, stop);
+  indexedSearch.indexedNames = [&](const lintrove::SearchScope& asked, lintrove::NameHits& hits,
+                                   std::stop_token stop, std::string& whyNot) {
+    return index.rankNames(asked, hits, 300ms, stop, whyNot);
   };
 
-  const lintrove::SearchContext namesOnlySearch = indexedSearch;
+  lintrove::SearchContext namesOnlySearch = indexedSearch;
   lintrove::SearchContext asTyped = indexedSearch;
-  asTyped.indexedNames = [&](const std::vector<std::string>& asked, lintrove::NameHits& hits,
-                             std::stop_token stop) {
-    return index.rankNames(asked, hits, std::nullopt, stop);
+  asTyped.indexedNames = [&](const lintrove::SearchScope& asked, lintrove::NameHits& hits,
+                             std::stop_token stop, std::string& whyNot) {
+    return index.rankNames(asked, hits, std::nullopt, stop, whyNot);
   };
   if (content) {
-    indexedSearch.indexedContent = [&](const std::vector<std::string>& asked,
+    indexedSearch.indexedContent = [&](const lintrove::SearchScope& asked,
                                        const lintrove::TrigramQuery& required,
                                        const lintrove::ContentPassArguments& argumentsFor,
                                        std::stop_token stop) {
@@ -231,11 +235,10 @@ int main(int argc, char** argv) {
   std::string line;
   while (std::getline(std::cin, line)) {
     if (line == "list") {
-      answerList([&](std::string& out) { return index.listAll(folders, 2s, out); });
+      answerList([&](std::string& out) { return index.listAll(scope, 2s, out); });
     } else if (line.starts_with("find ")) {
-      std::string query;
-      lintrove::toLowerInto(line.substr(5), query);
-      answerList([&](std::string& out) { return index.findNames(folders, query, 2s, out); });
+      const std::string word = lintrove::folded(line.substr(5));
+      answerList([&](std::string& out) { return index.findNames(scope, word, 2s, out); });
     } else if (line.starts_with("names ")) {
       const auto start = std::chrono::steady_clock::now();
       const auto rows = lintrove::SearchNames(line.substr(6), "", asTyped, kRecordsShown);
@@ -280,13 +283,15 @@ int main(int argc, char** argv) {
                     source == "tool" ? toolSearch : indexedSearch);
       std::cout << nlohmann::json{{"lastKeyToAnswer", lastKeyToAnswer}} << std::endl;
     } else if (line.starts_with("follow ")) {
-      folders.clear();
+      scope.folders.clear();
       std::istringstream given(line.substr(7));
-      for (std::string folder; std::getline(given, folder, '\t');) folders.push_back(folder);
-      for (lintrove::SearchContext* context : {&toolSearch, &indexedSearch, &asTyped}) {
-        context->defaultFolders = folders;
+      for (std::string folder; std::getline(given, folder, '\t');) scope.folders.push_back(folder);
+      for (lintrove::SearchContext* context :
+           {&toolSearch, &indexedSearch, &namesOnlySearch, &asTyped}) {
+        context->scope = scope;
       }
-      index.follow(folders);
+      index.follow(scope);
+      if (content) content->follow(scope);
       std::cout << "OK\n" << std::flush;
     } else if (line == "show") {
       index.windowShown();

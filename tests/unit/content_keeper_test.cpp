@@ -49,7 +49,7 @@ class ContentKeeperTest : public ::testing::Test {
   void SetUp() override {
     tree.write("docs/a.txt", "alpha config\n");
     tree.write("docs/b.txt", "beta\n");
-    folders = {tree / "docs"};
+    scope.folders = {tree / "docs"};
     NameIndexOptions options;
     options.toolPath = LINTROVE_RG_PATH;
     options.runChild = runChild;
@@ -57,7 +57,7 @@ class ContentKeeperTest : public ::testing::Test {
     std::string whyNotFanotify;
     names = std::make_unique<NameIndex>(makeFolderWatcher(WatchMechanism::Inotify, whyNotFanotify),
                                         options);
-    names->follow(folders);
+    names->follow(scope);
   }
 
   void start(ContentLimits limits = {}) {
@@ -66,14 +66,14 @@ class ContentKeeperTest : public ::testing::Test {
     options.limits = limits;
     options.log = log.sink();
     keeper = std::make_unique<ContentKeeper>(*names, options);
-    keeper->follow(folders);
+    keeper->follow(scope);
   }
 
   // The candidates once the index can give them, sorted, named then walked.
   std::vector<std::string> candidates(std::string_view literal) {
     const auto deadline = std::chrono::steady_clock::now() + 30s;
     while (std::chrono::steady_clock::now() < deadline) {
-      auto found = keeper->candidates(literalTrigrams(literal), folders, 100, 2s);
+      auto found = keeper->candidates(literalTrigrams(literal), scope, 100, 2s);
       if (auto* candidates = std::get_if<ContentCandidates>(&found)) {
         std::vector<std::string> all = candidates->named;
         for (const std::string& walked : candidates->walked) all.push_back("walked " + walked);
@@ -100,7 +100,7 @@ class ContentKeeperTest : public ::testing::Test {
   ScratchDir tree;
   ScratchDir cache;
   LogLines log;
-  std::vector<std::string> folders;
+  SearchScope scope;
   std::unique_ptr<NameIndex> names;
   std::unique_ptr<ContentKeeper> keeper;
 };
@@ -176,12 +176,14 @@ TEST_F(ContentKeeperTest, FollowsTheFoldersItIsGiven) {
   tree.write("other/e.txt", "epsilon config\n");
   start();
   ASSERT_TRUE(log.waitFor("content index built"));
-  auto elsewhere = keeper->candidates(literalTrigrams("config"), {tree / "other"}, 100, 100ms);
+  SearchScope other;
+  other.folders = {tree / "other"};
+  auto elsewhere = keeper->candidates(literalTrigrams("config"), other, 100, 100ms);
   EXPECT_TRUE(std::holds_alternative<std::string>(elsewhere));
 
-  folders = {tree / "other"};
-  names->follow(folders);
-  keeper->follow(folders);
+  scope.folders = {tree / "other"};
+  names->follow(scope);
+  keeper->follow(scope);
   ASSERT_TRUE(log.waitFor("content index built", 2));
   EXPECT_EQ(candidates("config"), std::vector<std::string>{tree / "other/e.txt"});
 }

@@ -14,19 +14,33 @@ ContentTool realTool() {
   return {LINTROVE_RG_PATH, runChild, {}, [](std::string_view) {}};
 }
 
-// The hits' names, and what each first line shows.
-std::vector<std::pair<std::string, std::string>> hitsOf(const ContentPass& pass,
-                                                        const std::string& folder) {
-  std::vector<std::pair<std::string, std::string>> hits;
-  forEachContentHit(pass.first.out.view(), [&](std::string_view path, std::string_view text) {
-    if (pass.holdingAll && !pass.holdingAll->contains(std::string(path))) return;
-    hits.emplace_back(path.substr(folder.size() + 1), text);
-  });
+using Hits = std::vector<std::pair<std::string, std::string>>;
+
+// The files below `folder` that hold every term, each with the first line of
+// the first term's walk.
+Hits hitsOf(const std::vector<ContentTerm>& terms, const std::string& folder) {
+  const ContentTool tool = realTool();
+  const ChildRun first = tool.runChild(
+      tool.toolPath,
+      firstTermArguments(terms.front(), {"--no-heading", "--max-count", "1", "--null"}, {folder},
+                         tool),
+      {});
+  const auto holding =
+      holdingEvery(std::span(terms).subspan(1), hitPathsOf(first.out.view()), tool, {});
+  Hits hits;
+  std::string_view out = first.out.view();
+  while (!out.empty()) {
+    const std::size_t nul = out.find('\0');
+    const std::size_t end = out.find('\n', nul);
+    const std::string path(out.substr(0, nul));
+    if (holding->contains(path)) {
+      hits.emplace_back(path.substr(folder.size() + 1), out.substr(nul + 1, end - nul - 1));
+    }
+    out.remove_prefix(std::min(end + 1, out.size()));
+  }
   std::sort(hits.begin(), hits.end());
   return hits;
 }
-
-using Hits = std::vector<std::pair<std::string, std::string>>;
 
 TEST(ContentPass, EveryTermLiterallyOrAsAPattern) {
   testing::ScratchDir scratch;
@@ -54,8 +68,7 @@ TEST(ContentPass, EveryTermLiterallyOrAsAPattern) {
       {{{"nowhere"}, {"budget"}}, {}},
   };
   for (const Case& c : cases) {
-    const ContentPass pass = runContentPass(c.terms, {folder}, realTool(), {});
-    EXPECT_EQ(hitsOf(pass, folder), c.hits) << c.terms.front().text;
+    EXPECT_EQ(hitsOf(c.terms, folder), c.hits) << c.terms.front().text;
   }
 }
 
@@ -69,16 +82,15 @@ TEST(ContentPass, WordsPastTheFirstNulAreNotHeld) {
   scratch.write("t/late-nul.txt", text + std::string(1, '\0') + "report\n");
   scratch.write("t/plain.txt", text + "report\n");
   const std::string folder = scratch / "t";
-  const ContentPass pass = runContentPass({{"budget"}, {"report"}}, {folder}, realTool(), {});
-  EXPECT_EQ(hitsOf(pass, folder), (Hits{{"plain.txt", "budget"}}));
+  EXPECT_EQ(hitsOf({{"budget"}, {"report"}}, folder), (Hits{{"plain.txt", "budget"}}));
 }
 
 TEST(ContentPass, PatternProblemsInTheToolsWords) {
   EXPECT_EQ(patternProblem({"fo+", "^a.*b$"}, realTool()), std::nullopt);
   EXPECT_EQ(patternProblem({"ok", "budget["}, realTool()),
-            "re:budget[ is not a valid regular expression: unclosed character class");
+            "\u201cbudget[\u201d is not a valid regular expression: unclosed character class");
   EXPECT_EQ(patternProblem({"(foo"}, realTool()),
-            "re:(foo is not a valid regular expression: unclosed group");
+            "\u201c(foo\u201d is not a valid regular expression: unclosed group");
 }
 
 TEST(ContentPass, TermsOfAQuery) {

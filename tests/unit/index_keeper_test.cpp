@@ -183,7 +183,7 @@ class IndexKeeperTest : public ::testing::Test {
 
   // Follows the roots and carries out the work that leaves, as the index does.
   void follow(const std::vector<std::string>& roots) {
-    keeper().rebuild(roots);
+    keeper().rebuild(roots, {});
     while (keeper().hasWork()) keeper().work();
   }
 
@@ -207,7 +207,7 @@ class IndexKeeperTest : public ::testing::Test {
 };
 
 TEST_F(IndexKeeperTest, HoldsWhatTheToolListsAndWatchesEveryFolderItEnters) {
-  keeper().rebuild({at("docs"), at("downloads")});
+  keeper().rebuild({at("docs"), at("downloads")}, {});
   EXPECT_EQ(listed(), (std::set<std::string>{"docs/a.txt", "docs/sub/b.txt", "docs/sub/deep/c.txt",
                                              "downloads/d.txt"}));
   EXPECT_EQ(watcher_.watched(),
@@ -217,7 +217,7 @@ TEST_F(IndexKeeperTest, HoldsWhatTheToolListsAndWatchesEveryFolderItEnters) {
 }
 
 TEST_F(IndexKeeperTest, DroppedNoticesListEveryRootAgain) {
-  keeper().rebuild({at("docs"), at("downloads")});
+  keeper().rebuild({at("docs"), at("downloads")}, {});
   scratch_.write("docs/sub/unnoticed.txt", "x");
   const std::size_t runsBefore = listing_.runs().size();
 
@@ -230,7 +230,7 @@ TEST_F(IndexKeeperTest, DroppedNoticesListEveryRootAgain) {
 }
 
 TEST_F(IndexKeeperTest, AChangedRuleFileListsOnlyItsFolderAgain) {
-  keeper().rebuild({at("docs"), at("downloads")});
+  keeper().rebuild({at("docs"), at("downloads")}, {});
   const std::size_t runsBefore = listing_.runs().size();
   scratch_.write("docs/sub/.ignore", "deep\n");
 
@@ -247,7 +247,7 @@ TEST_F(IndexKeeperTest, AChangedRuleFileListsOnlyItsFolderAgain) {
 
 // Over the watch limit, folders are checked when the window shows instead.
 TEST_F(IndexKeeperTest, FoldersOverTheWatchLimitAreCheckedInstead) {
-  keeper(/*watchLimit=*/4).rebuild({at("docs"), at("downloads")});
+  keeper(/*watchLimit=*/4).rebuild({at("docs"), at("downloads")}, {});
   EXPECT_TRUE(std::any_of(log_.begin(), log_.end(), [](const std::string& line) {
     return line.starts_with(logLine(kIndexFellBack, {"watch limit of 3 folders reached"}));
   }));
@@ -281,7 +281,7 @@ TEST_F(IndexKeeperTest, FoldersOverTheWatchLimitAreCheckedInstead) {
 }
 
 TEST_F(IndexKeeperTest, ARootDeletedAndMadeAgainIsListedAgain) {
-  keeper().rebuild({at("docs"), at("downloads")});
+  keeper().rebuild({at("docs"), at("downloads")}, {});
   fs::remove_all(at("downloads"));
   deliver({watcher_.change(FolderChange::Kind::FolderGone, at("downloads"))});
   EXPECT_TRUE(logged(logLine(kIndexRelisted, {quote(at("downloads")), "it was moved or deleted"})));
@@ -326,7 +326,7 @@ TEST_F(IndexKeeperTest, AStoppedListingEndsAtOnceAndKeepsWhatWasWhole) {
     listing_.waitUntilHeld();
     stop.request_stop();
   });
-  keeper().rebuild({at("docs"), at("downloads")}, stop.get_token());
+  keeper().rebuild({at("docs"), at("downloads")}, {}, stop.get_token());
   stopper.join();
   EXPECT_FALSE(keeper().followsEveryRoot());
   listing_.release();

@@ -25,8 +25,14 @@ NameIndexOptions quietOptions() {
   return options;
 }
 
+SearchScope scopeOfFolders(std::vector<std::string> folders) {
+  SearchScope scope;
+  scope.folders = std::move(folders);
+  return scope;
+}
+
 // Answers the way a search asks: at once, or not at all.
-bool findWithin(NameIndex& index, const std::vector<std::string>& folders, std::string_view query,
+bool findWithin(NameIndex& index, const SearchScope& folders, std::string_view query,
                 std::chrono::milliseconds within, std::string& out) {
   const auto deadline = std::chrono::steady_clock::now() + within;
   while (!index.findNames(folders, query, 100ms, out)) {
@@ -45,7 +51,7 @@ TEST(NameIndex, IsCurrentOnceBuiltAndAnswersForItsFoldersOnly) {
   // The index's thread is waiting for notices by now, and the tree is too old
   // to be listed twice: following must not depend on a notice arriving.
   std::this_thread::sleep_for(1100ms);
-  const std::vector<std::string> folders = {scratch / "docs"};
+  const SearchScope folders = scopeOfFolders({scratch / "docs"});
   index.follow(folders);
 
   std::string found;
@@ -54,7 +60,7 @@ TEST(NameIndex, IsCurrentOnceBuiltAndAnswersForItsFoldersOnly) {
             (scratch / "docs/Plan.md").size() + (scratch / "docs/notes/plan-b.txt").size() + 2);
 
   std::string other;
-  EXPECT_FALSE(index.findNames({scratch / "elsewhere"}, "plan", 100ms, other));
+  EXPECT_FALSE(index.findNames(scopeOfFolders({scratch / "elsewhere"}), "plan", 100ms, other));
   EXPECT_TRUE(other.empty());
 }
 
@@ -65,7 +71,7 @@ TEST(NameIndex, AnswersWithWhatChangedJustBefore) {
   scratch.write("docs/a.txt", "x");
   std::string whyNotFanotify;
   NameIndex index(makeFolderWatcher(WatchMechanism::Inotify, whyNotFanotify), quietOptions());
-  const std::vector<std::string> folders = {scratch / "docs"};
+  const SearchScope folders = scopeOfFolders({scratch / "docs"});
   index.follow(folders);
   std::string found;
   ASSERT_TRUE(findWithin(index, folders, "a.txt", 5s, found));
@@ -89,7 +95,7 @@ TEST(NameIndex, ReturnsFreedMemoryAfterAListingOnly) {
   options.returnFreedMemory = [&] { ++returns; };
   std::string whyNotFanotify;
   NameIndex index(makeFolderWatcher(WatchMechanism::Inotify, whyNotFanotify), options);
-  const std::vector<std::string> folders = {scratch / "docs"};
+  const SearchScope folders = scopeOfFolders({scratch / "docs"});
   index.follow(folders);
   std::string found;
   ASSERT_TRUE(findWithin(index, folders, "a.txt", 5s, found));
@@ -132,14 +138,14 @@ TEST(NameIndex, ANewFolderOrTheEndStopsTheListingUnderWay) {
   std::string whyNotFanotify;
   {
     NameIndex index(makeFolderWatcher(WatchMechanism::Inotify, whyNotFanotify), options);
-    index.follow({scratch / "slow"});
+    index.follow(scopeOfFolders({scratch / "slow"}));
     waitForSlowListing(1);
-    index.follow({scratch / "fast"});
+    index.follow(scopeOfFolders({scratch / "fast"}));
     std::string found;
-    ASSERT_TRUE(findWithin(index, {scratch / "fast"}, "plan", 10s, found));
+    ASSERT_TRUE(findWithin(index, scopeOfFolders({scratch / "fast"}), "plan", 10s, found));
     EXPECT_EQ(found, scratch / "fast/plan.txt" + '\0');
 
-    index.follow({scratch / "slow"});
+    index.follow(scopeOfFolders({scratch / "slow"}));
     waitForSlowListing(2);
   }  // ends while the second listing runs
 }

@@ -8,7 +8,7 @@
 #include <random>
 #include <set>
 
-#include "core/unicode_text.h"
+#include "core/text_fold.h"
 
 namespace lintrove {
 namespace {
@@ -25,10 +25,8 @@ std::set<std::string> pathsIn(const std::string& listing) {
 }
 
 std::set<std::string> matches(const NameTable& table, std::string_view query) {
-  std::string lowered;
-  toLowerInto(query, lowered);
   std::set<std::string> paths;
-  table.forEachMatch(lowered, {}, [&](const TableHit& hit) { paths.emplace(hit.path()); });
+  table.forEachMatch(folded(query), {}, [&](const TableHit& hit) { paths.emplace(hit.path()); });
   return paths;
 }
 
@@ -38,7 +36,7 @@ std::set<std::string> all(const NameTable& table) {
   return pathsIn(out);
 }
 
-TEST(NameTable, MatchesTheLowerCasedLastElementByteByByte) {
+TEST(NameTable, MatchesTheFoldedLastElement) {
   NameTable table;
   const FolderId root = table.addRoot("/home/u/Docs");
   const FolderId config = table.addFolder(root, "Config");
@@ -53,9 +51,10 @@ TEST(NameTable, MatchesTheLowerCasedLastElementByteByByte) {
   } cases[] = {
       {"readme", {"/home/u/Docs/README.md"}},
       {"RÉSUMÉ", {"/home/u/Docs/Résumé.PDF"}},
+      {"resume.pdf", {"/home/u/Docs/Résumé.PDF"}},
       {"ab", {}},                                          // never across two names
       {"config", {"/home/u/Docs/config.ini"}},             // a folder's name is not the file's
-      {"\xEF\xBF\xBD.txt", {"/home/u/Docs/bad\xFE.txt"}},  // an invalid byte lowers to U+FFFD
+      {"\xEF\xBF\xBD.txt", {"/home/u/Docs/bad\xFE.txt"}},  // an invalid byte folds to U+FFFD
       {"/", {}},
       {".",
        {"/home/u/Docs/README.md", "/home/u/Docs/Résumé.PDF", "/home/u/Docs/bad\xFE.txt",
@@ -120,13 +119,10 @@ TEST(NameTable, ScansAndChangesAgreeWithAPlainList) {
     }
     for (const char* query : {"config", "äpfel", "-1", "e", "zzz"}) {
       std::set<std::string> expected;
-      std::string loweredQuery;
-      toLowerInto(query, loweredQuery);
+      const std::string foldedQuery = folded(query);
       for (int f = 0; f < 200; ++f) {
         for (const std::string& name : names[f]) {
-          std::string lowered;
-          toLowerInto(name, lowered);
-          if (lowered.find(loweredQuery) != std::string::npos) {
+          if (folded(name).find(foldedQuery) != std::string::npos) {
             expected.insert("/r/f" + std::to_string(f) + "/" + name);
           }
         }

@@ -11,7 +11,8 @@
 
 #include "core/name_hits.h"
 #include "core/path_rules.h"
-#include "core/unicode_text.h"
+#include "core/query.h"
+#include "core/text_fold.h"
 
 namespace lintrove {
 namespace {
@@ -35,19 +36,20 @@ std::vector<std::string> ranked(std::string_view query, const std::vector<File>&
     if (file.usedAgo) uses.push_back({file.path, kNow - *file.usedAgo});
   }
   NameHitsSetup setup;
-  toLowerInto(query, setup.loweredQuery);
+  setup.query = parseQuery(query);
   setup.keep = keep;
-  setup.now = kNow;
+  setup.clock = {kNow, kNow - kHour};
   setup.uses = std::make_shared<const UseTimes>(UseTimes{&uses});
   NameHits hits(setup);
-  std::string lowered;
+  std::string foldedName;
   for (const File& file : files) {
     const std::string name = lastElement(file.path);
-    toLowerInto(name, lowered);
+    foldInto(name, foldedName);
     const std::string_view below = std::string_view(file.path).substr(3);  // after "/r/"
     hits.offer(
-        name, lowered, static_cast<std::size_t>(std::count(below.begin(), below.end(), '/')),
+        name, foldedName, static_cast<std::size_t>(std::count(below.begin(), below.end(), '/')),
         folderKeyOf(directoryOf(file.path)), [&] { return std::string_view(file.path); },
+        [&] { return directoryOf(file.path); },
         [&]() -> std::optional<std::int64_t> {
           if (!file.modifiedAgo) return std::nullopt;
           return kNow - *file.modifiedAgo;
@@ -150,7 +152,8 @@ TEST(Ranking, EachFieldDecidesBeforeTheOnesAfterIt) {
 TEST(Ranking, OnlyNamesThatHoldTheQueryAreHits) {
   EXPECT_EQ(ranked("Zz", {{"/r/zz/other.txt"}, {"/r/a-ZZ.txt"}, {"/r/z-z.txt"}}),
             std::vector<std::string>{"/r/a-ZZ.txt"});
-  EXPECT_EQ(ranked("", {{"/r/a.txt"}}), std::vector<std::string>{});
+  EXPECT_EQ(ranked("zz -b", {{"/r/zz-a.txt"}, {"/r/zz-b.txt"}, {"/r/a.txt"}}),
+            std::vector<std::string>{"/r/zz-a.txt"});
 }
 
 // Random trees: every hit is listed once, the best few are the head of the
@@ -177,15 +180,14 @@ TEST(Ranking, ASelectionIsTheHeadOfTheWholeListAndUseOnlyLifts) {
       files.push_back({path, ages[pick(ages.size())], ages[pick(ages.size())]});
     }
     const std::string query = parts[pick(4)];
-    std::string loweredQuery;
-    toLowerInto(query, loweredQuery);
+    const std::string foldedQuery = folded(query);
     const std::vector<std::string> all = ranked(query, files);
 
     std::vector<std::string> hits;
     for (const File& file : files) {
-      std::string lowered;
-      toLowerInto(lastElement(file.path), lowered);
-      if (lowered.find(loweredQuery) != std::string::npos) hits.push_back(file.path);
+      if (folded(lastElement(file.path)).find(foldedQuery) != std::string::npos) {
+        hits.push_back(file.path);
+      }
     }
     std::vector<std::string> sortedAll = all;
     std::sort(sortedAll.begin(), sortedAll.end());

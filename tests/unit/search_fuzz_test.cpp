@@ -38,7 +38,7 @@ const std::vector<std::string> kLines = {
     "alpha", "Conf: x", "  key: a-b  ", "-x 1", "\tB:\xff:x\r", "caf\xc3\xa9 conf", "nothing",
 };
 const std::vector<std::string> kQueries = {"a", "conf", "CONF", "x", "1", "-",
-                                           ":", "-x",   "a:",   "b", "."};
+                                           ":", "x-",   "a:",   "b", "."};
 
 std::string asciiLower(std::string_view text) {
   std::string lowered(text);
@@ -110,8 +110,8 @@ Expected askTheToolItself(const std::string& tool, const std::string& folder,
     }
   }
   const ChildRun matches =
-      runChild(tool, {"--json", "--regexp", query, "--glob", "!**/node_modules", "--max-count", "1",
-                      "-i", "--", folder});
+      runChild(tool, {"--json", "--fixed-strings", "--regexp", query, "--glob", "!**/node_modules",
+                      "--max-count", "1", "-i", "--", folder});
   const std::string_view lines = matches.out.view();
   for (std::size_t start = 0, end; start < lines.size(); start = end + 1) {
     end = lines.find('\n', start);
@@ -143,6 +143,7 @@ TEST(SearchFuzz, AgreesWithTheToolsOwnOutput) {
 
   SearchContext context;
   context.toolPath = LINTROVE_RG_PATH;
+  context.scope.folders = {folder};
   context.runChild = runChild;
   context.log = [](std::string_view) {};
   std::uniform_int_distribution<std::size_t> pickQuery(0, kQueries.size() - 1);
@@ -151,7 +152,7 @@ TEST(SearchFuzz, AgreesWithTheToolsOwnOutput) {
     SCOPED_TRACE("seed " + std::to_string(kSeed) + ", round " + std::to_string(round) +
                  ", query \"" + query + "\"");
     const Expected expected = askTheToolItself(LINTROVE_RG_PATH, folder, query);
-    const auto answer = Search(query, folder, context, SIZE_MAX);
+    const auto answer = Search(query, "", context, SIZE_MAX);
     ASSERT_TRUE(answer.has_value());
     const std::size_t total = expected.nameHits.size() + expected.contentHits.size();
     ASSERT_EQ(answer->count, total);

@@ -53,7 +53,8 @@ TEST(SearchFromTheIndex, GivesTheToolsRecordsForEveryKindOfName) {
     scratch.write(std::string("tree/") + name, "text with config and \xc3\x84 inside\n");
   }
   scratch.write("tree/.ignore", "ignored/\n");
-  const std::vector<std::string> folders = {scratch / "tree"};
+  SearchScope scope;
+  scope.folders = {scratch / "tree"};
 
   NameIndexOptions options;
   options.toolPath = LINTROVE_RG_PATH;
@@ -61,21 +62,22 @@ TEST(SearchFromTheIndex, GivesTheToolsRecordsForEveryKindOfName) {
   options.log = [](std::string_view) {};
   std::string whyNotFanotify;
   NameIndex index(makeFolderWatcher(WatchMechanism::Inotify, whyNotFanotify), options);
-  index.follow(folders);
+  index.follow(scope);
 
   std::vector<std::string> lines;
   SearchContext plain;
   plain.toolPath = LINTROVE_RG_PATH;
   plain.runChild = runChild;
+  plain.scope = scope;
   plain.log = [&lines](std::string_view line) { lines.emplace_back(line); };
   SearchContext indexed = plain;
-  indexed.indexedNames = [&](const std::vector<std::string>& asked, NameHits& hits,
-                             std::stop_token stop) {
-    return index.rankNames(asked, hits, 2s, stop);
+  indexed.indexedNames = [&](const SearchScope& asked, NameHits& hits, std::stop_token stop,
+                             std::string& whyNot) {
+    return index.rankNames(asked, hits, 2s, stop, whyNot);
   };
   // Built within a few seconds.
   std::string all;
-  for (int tries = 0; tries < 250 && !index.listAll(folders, 2s, all); ++tries) {
+  for (int tries = 0; tries < 250 && !index.listAll(scope, 2s, all); ++tries) {
     std::this_thread::sleep_for(20ms);
   }
   ASSERT_FALSE(all.empty());
@@ -84,7 +86,7 @@ TEST(SearchFromTheIndex, GivesTheToolsRecordsForEveryKindOfName) {
                             "strasse", "i\xcc\x87stanbul", "\xc4\xb0stanbul", "\xc7\x86un",
                             "caf\xe9", "caf", "o\nl", "es c", ".txt", "inner", "e", "zzz"}) {
     lines.clear();
-    const Records fromIndex = recordsOf(Search(query, folders[0], indexed, SIZE_MAX));
+    const Records fromIndex = recordsOf(Search(query, "", indexed, SIZE_MAX));
     ASSERT_NE(std::find_if(lines.begin(), lines.end(),
                            [](const std::string& line) {
                              return line.starts_with(logPrefix(kNamesFromIndex));
@@ -92,10 +94,10 @@ TEST(SearchFromTheIndex, GivesTheToolsRecordsForEveryKindOfName) {
               lines.end())
         << query;
     // The same records in the same order: the index ranks as the listing does.
-    EXPECT_EQ(fromIndex, recordsOf(Search(query, folders[0], plain, SIZE_MAX))) << query;
+    EXPECT_EQ(fromIndex, recordsOf(Search(query, "", plain, SIZE_MAX))) << query;
 
     // As the user types: the best name hits alone, as they lead the whole answer, and their count.
-    const std::optional<SearchAnswer> names = SearchNames(query, folders[0], indexed, 3);
+    const std::optional<SearchAnswer> names = SearchNames(query, "", indexed, 3);
     ASSERT_TRUE(names.has_value()) << query;
     const auto nameHits = static_cast<std::size_t>(
         std::count_if(fromIndex.begin(), fromIndex.end(),
@@ -111,7 +113,7 @@ TEST(SearchFromTheIndex, GivesTheToolsRecordsForEveryKindOfName) {
 
   // Where the index cannot answer, the rows wait for the search.
   EXPECT_FALSE(SearchNames("config", scratch / "tree/sub", indexed, 3).has_value());
-  EXPECT_FALSE(SearchNames("config", folders[0], plain, 3).has_value());
+  EXPECT_FALSE(SearchNames("config", "", plain, 3).has_value());
 }
 
 }  // namespace

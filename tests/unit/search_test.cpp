@@ -120,20 +120,21 @@ TEST_F(SearchWithRealTool, NameHitsThenContentHitsWithNoPathTwice) {
   EXPECT_EQ(logLines.back(), logLine(kSearchDone, {"5"}));
 }
 
-TEST_F(SearchWithRealTool, NamePassTakesTheQueryAsTextContentPassAsPattern) {
+// Every character of a word is literal, in names and in text alike; a quoted
+// word may start with "-".
+TEST_F(SearchWithRealTool, NamesAndTextAreMatchedLiterally) {
   const auto dotted = search("a.b");
   ASSERT_TRUE(dotted.has_value());
   EXPECT_EQ(snippetsByPath(dotted->records),
-            (std::map<std::string, std::string>{
-                {folder + "/a.b.txt", ""}, {folder + "/axb-content.txt", "we have axb here"}}));
+            (std::map<std::string, std::string>{{folder + "/a.b.txt", ""}}));
 
   const auto paren = search("(");
   ASSERT_TRUE(paren.has_value());
   EXPECT_EQ(snippetsByPath(paren->records),
             (std::map<std::string, std::string>{{folder + "/report (draft).txt", ""}}));
-  EXPECT_TRUE(containsLine(logLines, logLine(kContentsRead, {"exit status 2", "0"})));
+  EXPECT_TRUE(containsLine(logLines, logLine(kContentsRead, {"exit status 1", "0"})));
 
-  const auto dash = search("-v");
+  const auto dash = search("\"-v\"");
   ASSERT_TRUE(dash.has_value());
   EXPECT_EQ(snippetsByPath(dash->records),
             (std::map<std::string, std::string>{{folder + "/dash.txt", "use -v to see"}}));
@@ -227,9 +228,9 @@ TEST_F(SearchWithRealTool, HostileQueriesGiveANormalAnswer) {
       {std::string(4 * 1024 * 1024, 'c'), 0, true},  // too long to pass on: it cannot start
       {"con\0fig"s, 0, true},                        // NUL cannot be passed on either
       {"\x01"s, 1, false},                           // found by name
-      {"\x1b[31m", 0, true},                         // opens a character class it never closes
-      {"[z-a]", 0, true},                            // invalid pattern
-      {"config\n", 0, true},                         // the tool refuses a line feed in a pattern
+      {"\x1b[31m", 0, false},                        // no pattern: literal text
+      {"[z-a]", 0, false},                           // literal text too
+      {"config\n", 5, false},                        // a line feed parts words, as any white space
   };
   for (const auto& [query, hits, failed] : cases) {
     logLines.clear();
@@ -271,7 +272,7 @@ class SearchWithFakeTool : public ::testing::Test {
     fs::copy_file(fs::path(LINTROVE_TEST_FIXTURES) / "fake_rg.sh", toolDir() / "rg");
     context.toolPath = (toolDir() / "rg").string();
     context.runChild = runChild;
-    context.defaultFolders = {"/h/Desktop", "/h/Documents", "/h/Downloads"};
+    context.scope.folders = {"/h/Desktop", "/h/Documents", "/h/Downloads"};
     context.log = [this](std::string_view line) { logLines.emplace_back(line); };
   }
 
@@ -289,21 +290,21 @@ class SearchWithFakeTool : public ::testing::Test {
 };
 
 TEST_F(SearchWithFakeTool, StartsTheToolWithTheExactArgumentsAndEmptyInput) {
-  EXPECT_TRUE(foundNothing(Search("-Query", "", context, SIZE_MAX)));
+  EXPECT_TRUE(foundNothing(Search("\"-Query\"", "", context, SIZE_MAX)));
   EXPECT_EQ(
       recorded("names.args"),
       "--files\n--glob\n!**/node_modules\n--null\n--\n/h/Desktop\n/h/Documents\n/h/Downloads\n");
   EXPECT_EQ(recorded("content.args"),
-            "--regexp\n-Query\n--glob\n!**/"
-            "node_modules\n--no-heading\n--line-number\n--column\n--byte-offset\n--max-count\n1\n--"
-            "max-columns\n512\n--max-columns-preview\n-i\n--null\n--\n"
+            "--ignore-case\n--fixed-strings\n--regexp\n-Query\n--no-heading\n--line-number\n"
+            "--column\n--byte-offset\n--max-count\n1\n--max-columns\n512\n--max-columns-preview\n"
+            "--null\n--glob\n!**/node_modules\n--\n"
             "/h/Desktop\n/h/Documents\n/h/Downloads\n");
   EXPECT_EQ(recorded("names.stdin"), "");
   EXPECT_EQ(recorded("content.stdin"), "");
 
   const std::vector<std::string> expectedLog = {
-      logLine(kSearchCalled, {"\"-Query\""}),
-      logLine(kSearchCalledIn, {"\"-Query\"", "\"\""}),
+      logLine(kSearchCalled, {R"("\"-Query\"")"}),
+      logLine(kSearchCalledIn, {R"("\"-Query\"")", "\"\""}),
       logLine(kNamesListed, {"<nil>", "0"}),
       logLine(kContentsRead, {"<nil>", "0"}),
       logLine(kSearchDone, {"0"}),
@@ -401,7 +402,7 @@ TEST_F(SearchWithFakeTool, FolderThatIsNoDirectoryIsNeverSearched) {
     EXPECT_FALSE(fs::exists(toolDir() / "names.args")) << folder;
   }
   // Among the default folders it is left out, and the others are searched.
-  context.defaultFolders = {app / "fifo", "/h/Documents"};
+  context.scope.folders = {app / "fifo", "/h/Documents"};
   Search("config", "", context, SIZE_MAX);
   EXPECT_EQ(recorded("names.args"),
             "--files\n--glob\n!**/node_modules\n--null\n--\n/h/Documents\n");
@@ -432,15 +433,16 @@ TEST_F(SearchWithFakeTool, NamePassComesFromTheIndexOnlyWhenItAnswers) {
     logLines.clear();
     std::vector<std::string> askedFolders;
     std::string askedQuery;
-    context.indexedNames = [&](const std::vector<std::string>& folders, NameHits& hits,
-                               std::stop_token) {
-      askedFolders = folders;
-      askedQuery = hits.loweredQuery();
+    context.indexedNames = [&](const SearchScope& scope, NameHits& hits, std::stop_token,
+                               std::string& whyNot) {
+      askedFolders = scope.folders;
+      askedQuery = hits.scanWord();
+      whyNot = "it is being built";
       if (c.indexAnswers) {
         hits.offer(
             "indexed-config.txt", "indexed-config.txt", 0, folderKeyOf("/h"),
             [] { return std::string_view("/h/indexed-config.txt"); },
-            [] { return std::optional<std::int64_t>(); });
+            [] { return std::string_view("/h"); }, [] { return std::optional<std::int64_t>(); });
       }
       return c.indexAnswers;
     };
@@ -450,7 +452,7 @@ TEST_F(SearchWithFakeTool, NamePassComesFromTheIndexOnlyWhenItAnswers) {
     for (const SearchResult& result : answer->records) paths.emplace_back(result.Path);
     EXPECT_EQ(paths, c.paths) << c.indexAnswers;
     EXPECT_EQ(answer->records.front().Snippet, "") << "a name hit stays a name hit";
-    EXPECT_EQ(askedFolders, context.defaultFolders);
+    EXPECT_EQ(askedFolders, context.scope.folders);
     EXPECT_EQ(askedQuery, "config");
     EXPECT_EQ(fs::exists(toolDir() / "names.args"), !c.indexAnswers);
     EXPECT_TRUE(containsLine(logLines, c.namePassLine)) << c.indexAnswers;

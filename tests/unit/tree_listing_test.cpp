@@ -84,7 +84,8 @@ TEST(TreeListing, ReadsWhatTheBundledToolPassesOver) {
     scope.folders = {root};
     scope.excluded = {root + "/pseudo", root + "/a*b"};
     std::vector<std::string> arguments = scopeToolArguments(scope, workingFolder);
-    const std::vector<std::string> listing = treeListingArguments(ListingDepth::WholeTree, {root});
+    const std::vector<std::string> listing =
+        treeListingArguments(ListingDepth::WholeTree, {root}, {});
     arguments.insert(arguments.end(), listing.begin(), listing.end());
     const ChildRun run = runChild(LINTROVE_RG_PATH, arguments);
     ASSERT_FALSE(run.failure) << *run.failure << run.err.view();

@@ -45,6 +45,11 @@ std::string cacheFolder() {
   return joinPath({userFolder(g_get_user_cache_dir(), ".cache"), kProgramFolder});
 }
 
+std::string searchSettingsPath() {
+  return joinPath(
+      {userFolder(g_get_user_config_dir(), ".config"), kProgramFolder, "settings.json"});
+}
+
 std::string legacyFolderSettingPath() { return joinPath({g_get_tmp_dir(), "dir.txt"}); }
 
 std::string autostartPath(const std::string& fileName) {

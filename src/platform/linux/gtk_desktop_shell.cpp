@@ -255,6 +255,9 @@ void addOptions(GApplication* application, const ShellOptions& options) {
         command.argument.empty() ? G_OPTION_ARG_NONE : G_OPTION_ARG_STRING,
         command.description.c_str(), command.argument.empty() ? nullptr : command.argument.c_str());
   }
+  if (!options.helpText.empty()) {
+    g_application_set_option_context_description(application, options.helpText.c_str());
+  }
 }
 
 }  // namespace

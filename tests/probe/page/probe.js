@@ -35,6 +35,8 @@ const scenarios = {
       OpenInFinder: await outcome(App.OpenInFinder('/nonexistent/file.txt')),
       SaveConfig: await outcome(App.SaveConfig('/some/folder')),
       LoadConfigSaved: await outcome(App.LoadConfig()),
+      // Back to the default folders, which every search below covers.
+      SaveConfigCleared: await outcome(App.SaveConfig('')),
       SearchBlank: await outcome(App.Search('   ', '')),
       SearchNothing: await outcome(App.Search('qqzzxxnothingmatches', '')),
       SearchHits: await outcome(App.Search('probe-fixture', '')),
