@@ -1,6 +1,7 @@
 import { FileIcon } from './FileIcon.jsx';
 import { MatchHighlight } from './MatchHighlight.jsx';
 import { shownPath } from './shownPath.js';
+import { lineMarks, nameMarks } from './queryWords.js';
 
 const KEY_HINT = '\u21b5 reveal \u00b7 Ctrl+\u21b5 open';
 
@@ -20,12 +21,12 @@ export function ResultRow({ result, query, home, active, onPointer, onOpen }) {
       </div>
       <div class="file-info">
         <div class="file-name">
-          <MatchHighlight text={result.name} query={query} />
+          <MatchHighlight text={result.name} marks={nameMarks(result.name, query)} />
           {result.snippet && <span class="file-name-dir">{folder}</span>}
         </div>
         {result.snippet ? (
           <div class="file-snippet">
-            <MatchHighlight text={result.snippet} query={query} />
+            <MatchHighlight text={result.snippet} marks={lineMarks(result.snippet, query)} />
           </div>
         ) : (
           <div class="file-path">{folder}</div>

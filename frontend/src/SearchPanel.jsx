@@ -1,6 +1,7 @@
 import { useLayoutEffect, useRef, useState } from 'preact/hooks';
-import { MagnifierIcon, CrossIcon } from './icons.jsx';
+import { MagnifierIcon, CrossIcon, GearIcon } from './icons.jsx';
 import { ResultList } from './ResultList.jsx';
+import { SettingsView } from './SettingsView.jsx';
 import { rowsInView } from './rowsInView.js';
 import { SearchMessage } from './SearchMessage.jsx';
 import { shownPath } from './shownPath.js';
@@ -10,6 +11,8 @@ import { warmUpRows } from './warmUpRows.jsx';
 import panelSheet from './panel.css?inline';
 
 const FOLDER_SYMBOL = '\u{1F4C1}';
+// What a query may say, in one line: the manual page has the rest.
+const SYNTAX_HINT = 'words in any order \u00b7 "a phrase" \u00b7 -leave out \u00b7 ext:pdf \u00b7 in:folder \u00b7 type:image \u00b7 modified:week \u00b7 size:>10M \u00b7 re:regex';
 
 export function SearchPanel({ store }) {
   const [state, setState] = useState(store.state);
@@ -31,7 +34,7 @@ export function SearchPanel({ store }) {
     // dialog), typing goes to the field.
     const focusField = () => {
       lastPointer.current = null;
-      inputRef.current?.focus();
+      if (!store.state.settingsOpen) inputRef.current?.focus();
       store.windowShown();
     };
     window.addEventListener('focus', focusField);
@@ -76,9 +79,15 @@ export function SearchPanel({ store }) {
     if (handled) event.preventDefault();
   };
 
-  // A press anywhere but in the field leaves the keyboard focus in the field.
+  // A press anywhere but in the field leaves the keyboard focus in the field;
+  // the settings view's controls take it.
   const keepFocusInField = (event) => {
-    if (event.target !== inputRef.current) event.preventDefault();
+    if (event.target !== inputRef.current && !event.target.closest?.('.settings')) event.preventDefault();
+  };
+
+  const closeSettings = () => {
+    store.closeSettings();
+    inputRef.current.focus();
   };
 
   const clearQuery = () => {
@@ -100,6 +109,7 @@ export function SearchPanel({ store }) {
     inputFocused,
     updateInfo,
     notice,
+    settingsOpen,
   } = state;
 
   return (
@@ -134,6 +144,15 @@ export function SearchPanel({ store }) {
                     <CrossIcon />
                   </button>
                 )}
+                <button
+                  class="settings-open"
+                  type="button"
+                  aria-label="Search settings"
+                  title="Search settings (Ctrl+,)"
+                  onClick={() => store.openSettings()}
+                >
+                  <GearIcon />
+                </button>
                 <button class="folder-btn" type="button" title={folder || undefined} onClick={() => store.chooseFolder()}>
                   <span class="folder-label">{folder ? `${FOLDER_SYMBOL} ${shownPath(folder, home)}` : 'Select Folder'}</span>
                 </button>
@@ -143,7 +162,9 @@ export function SearchPanel({ store }) {
                   </button>
                 )}
               </div>
-              {resultCount > 0 && (
+              {settingsOpen && <SettingsView settings={store.settings} chosenFolder={folder} onClose={closeSettings} />}
+              {!settingsOpen && query === '' && inputFocused && !notice && !obstacle && <div class="query-hint">{SYNTAX_HINT}</div>}
+              {!settingsOpen && resultCount > 0 && (
                 <ResultList
                   results={results}
                   resultCount={resultCount}
@@ -155,7 +176,7 @@ export function SearchPanel({ store }) {
                   onOpen={(index, event) => (event.ctrlKey ? store.openRow(index) : store.revealRow(index))}
                 />
               )}
-              {resultCount === 0 && (obstacle || (query !== '' && answered)) && (
+              {!settingsOpen && resultCount === 0 && (obstacle || (query !== '' && answered)) && (
                 <SearchMessage
                   obstacle={obstacle}
                   searchFailure={searchFailure}
@@ -164,7 +185,7 @@ export function SearchPanel({ store }) {
                   onClearFolder={() => store.clearFolder()}
                 />
               )}
-              {resultCount > 0 && obstacle?.kind === 'tool-missing' && (
+              {!settingsOpen && resultCount > 0 && obstacle?.kind === 'tool-missing' && (
                 <div class="notice notice-failed" role="status" title={obstacle.subject}>
                   {`Names only: the search tool cannot be run (${obstacle.reason}), so no file's text was searched`}
                 </div>

@@ -129,9 +129,13 @@ export const HideWindow = () => call('HideWindow');
 // The user's home folder, which rows write as "~".
 export const HomeFolder = () => call('HomeFolder');
 export const LoadConfig = () => call('LoadConfig');
+// The search settings ({ folders, excludedFolders, hiddenFiles, ignoredFiles,
+// defaultFolders, damage }) and their storing, as a JSON text of the first four.
+export const LoadSettings = () => call('LoadSettings');
 export const OpenFile = (path) => call('OpenFile', path);
 export const OpenInFinder = (path) => call('OpenInFinder', path);
 export const SaveConfig = (folder) => call('SaveConfig', folder);
+export const SaveSettings = (settingsJson) => call('SaveSettings', settingsJson);
 // Aborting `signal` stops the call: its promise then rejects with STOPPED.
 const stoppable = (answer, signal) => {
   if (signal && answer.stop) {

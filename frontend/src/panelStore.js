@@ -1,5 +1,6 @@
 import * as bridge from './bridge.js';
 import { exactPath } from './exactPath.js';
+import { SettingsStore } from './settingsStore.js';
 import { checkForUpdate } from './versionCheck.js';
 
 export const SEARCH_DELAY_MS = 300;
@@ -46,7 +47,15 @@ export class PanelStore {
     revealRequest: 0,
     // The panel's one line of news: { text, failed }, or null.
     notice: null,
+    // The settings view shows in place of the list.
+    settingsOpen: false,
   };
+
+  // A change of where searches look searches the query again.
+  settings = new SettingsStore({
+    onScopeChanged: () => this.#searchAgain(),
+    onDamage: (text) => this.#fail(text),
+  });
 
   #listeners = new Set();
   #delayTimer = null;
@@ -72,6 +81,7 @@ export class PanelStore {
       if (this.#folderChosen) return;
       if (typeof text === 'string' && text !== '') this.#changeFolder(text);
     }, ignore);
+    this.settings.load();
     checkForUpdate().then((updateInfo) => {
       if (updateInfo && !this.state.updateInfo) this.#update({ updateInfo });
     });
@@ -97,6 +107,16 @@ export class PanelStore {
     this.#update({ inputFocused });
   }
 
+  openSettings() {
+    this.settings.open();
+    this.#update({ settingsOpen: true });
+  }
+
+  closeSettings() {
+    this.settings.close();
+    this.#update({ settingsOpen: false });
+  }
+
   // A key pressed in the search field, with its modifiers, whether the field
   // has selected text and how many rows the list shows at once. Returns true
   // when the key did something of the panel's own that the field must not do
@@ -110,8 +130,10 @@ export class PanelStore {
         return false;
       case 'Enter':
         if (!this.#highlighted()) {
-          // Searches the default folders at once, whatever folder is chosen.
-          this.#issueSearch(this.#newRound(), this.state.query, undefined);
+          // Searches at once, where every search looks, instead of after the pause.
+          clearTimeout(this.#delayTimer);
+          this.#delayTimer = null;
+          this.#searchAgain();
           return false;
         }
         if (ctrl) this.openRow(this.state.activeIndex);
@@ -136,6 +158,10 @@ export class PanelStore {
         return true;
       // The field is the panel's only place for keys: the focus stays there.
       case 'Tab':
+        return true;
+      case ',':
+        if (!ctrl) return false;
+        this.openSettings();
         return true;
       case 'c':
       case 'C':
@@ -264,6 +290,11 @@ export class PanelStore {
   #dropOlderRows(round) {
     if (round !== this.#round || round === this.#rowsRound || this.state.resultCount === 0) return;
     this.#update({ results: [], resultCount: 0, activeIndex: 0 });
+  }
+
+  // Searches the query as it stands once more, at once.
+  #searchAgain() {
+    if (!isBlank(this.state.query)) this.#issueSearch(this.#newRound(), this.state.query, this.state.folder);
   }
 
   #changeFolder(folder) {

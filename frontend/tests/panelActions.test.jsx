@@ -116,7 +116,7 @@ describe('open', () => {
   it('Ctrl+Enter with an empty list searches like Enter', async () => {
     await panel.type('abc');
     await panel.key('Enter', { ctrlKey: true });
-    expect(bridge.callsOf('Search').map((call) => call.args)).toEqual([['abc', null]]);
+    expect(bridge.callsOf('Search').map((call) => call.args)).toEqual([['abc', '']]);
     expect(bridge.App.OpenFile).not.toHaveBeenCalled();
   });
 });

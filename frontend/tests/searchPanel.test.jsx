@@ -159,6 +159,7 @@ describe('only the answer to the latest search counts', () => {
   });
 
   it('treats the Enter search like any other', async () => {
+    await panel.type('old');
     await panel.key('Enter');
     const enterSearch = bridge.lastCallOf('Search');
     await panel.type('new');
@@ -168,13 +169,20 @@ describe('only the answer to the latest search counts', () => {
     expect(rowNames()).toEqual(['new0.txt']);
   });
 
-  it('takes a failed search as an empty answer so the spinner stops', async () => {
-    await panel.type('abc');
+  it('says why a search failed, never "Not found", and stops the spinner', async () => {
+    const why = '\u201cbudget[\u201d is not a valid regular expression: unclosed character class';
+    await panel.type('re:budget[');
     await panel.wait(300);
-    bridge.lastCallOf('Search').reject('error parsing arguments: boom');
+    bridge.lastCallOf('Search').reject(why);
     await panel.answer(bridge.lastCallOf('Search'));
     expect(panel.find('.spinner')).toBeNull();
-    expect(panel.find('.empty-state')).not.toBeNull();
+    expect(panel.find('.empty-text').textContent).toBe('Search failed');
+    expect(panel.find('.empty-sub').textContent).toBe(why);
+
+    await panel.type('budget');
+    await panel.wait(300);
+    await panel.answer(bridge.lastCallOf('Search'), []);
+    expect(panel.find('.empty-text').textContent).toBe('Not found');
   });
 });
 
@@ -252,18 +260,18 @@ describe('keys in the search field', () => {
     expect(searchCalls()).toHaveLength(1);
   });
 
-  it('Enter with an empty list searches at once in the default folders, even with a folder chosen', async () => {
+  it('Enter with an empty list searches at once, in the folder chosen, instead of after the pause', async () => {
     bridge.lastCallOf('LoadConfig').resolve('/home/u/Projects');
     await panel.type('abc');
     await panel.key('Enter');
-    expect(searchCalls().map((call) => call.args)).toEqual([['abc', null]]);
+    expect(searchCalls().map((call) => call.args)).toEqual([['abc', '/home/u/Projects']]);
     await panel.wait(1);
     expect(panel.find('.spinner')).not.toBeNull();
     await panel.wait(300);
-    expect(searchCalls().map((call) => call.args)).toEqual([
-      ['abc', null],
-      ['abc', '/home/u/Projects'],
-    ]);
+    expect(searchCalls()).toHaveLength(1);
+    await panel.type('');
+    await panel.key('Enter');
+    expect(searchCalls()).toHaveLength(1);
   });
 
   it('Escape empties the field and the list and hides the window, keeping the folder', async () => {

@@ -12,8 +12,10 @@ import log_lines as L
 from harness import BUILD, PANEL_INSET_TOP, wait_until
 
 # How far down the window the panel reaches with its search bar alone; a message adds well over
-# 60 pixels below it.
+# 60 pixels below it. The empty, focused field shows a line of the query syntax under the bar
+# where there is no message.
 BAR_BOTTOM = PANEL_INSET_TOP + 66
+HINT_BOTTOM = BAR_BOTTOM + 26
 
 
 def _steady_height(app, above: int = 0) -> int:
@@ -53,7 +55,7 @@ def test_nothing_to_search_until_a_default_folder_exists(launch, sandbox):
     # Once there is a Documents folder, the next time the panel is shown it has nothing to say.
     (sandbox.home / "Documents").mkdir()
     _hide_and_summon(app)
-    wait_until(lambda: app.shape_height() is not None and app.shape_height() < with_message - 60,
+    wait_until(lambda: app.shape_height() is not None and app.shape_height() <= HINT_BOTTOM,
                what="the message gone", timeout=30)
 
 
@@ -71,7 +73,7 @@ def test_a_chosen_folder_that_is_gone_is_said_and_cleared(launch, sandbox):
     # The message's Clear forgets the folder: the default folders are searched again.
     _click_message_button(app, with_message)
     wait_until(lambda: sandbox.folder_setting.read_text() == "", what="the setting cleared", timeout=30)
-    wait_until(lambda: app.shape_height() is not None and app.shape_height() < with_message - 60,
+    wait_until(lambda: app.shape_height() is not None and app.shape_height() <= HINT_BOTTOM,
                what="the message gone", timeout=30)
 
 
@@ -93,18 +95,17 @@ def test_a_failing_or_missing_search_tool_is_said_not_taken_for_no_hits(launch, 
     app = launch(folder / "lintrove")
     app.wait_armed()
     app.summon()
-    bar = _steady_height(app)
-    assert bar == BAR_BOTTOM
+    assert _steady_height(app) == HINT_BOTTOM
 
     seen = len(app.log_messages())
     app.type_text("quarterly")
     app.wait_for_log(L.line(L.SEARCH_TOOL_FAILED, "the disk is on fire"))
     assert L.line(L.SEARCH_DONE, 0) in app.log_messages()[seen:]
-    wait_until(lambda: (app.shape_height() or 0) > bar + 60, what="the failure said", timeout=30)
+    wait_until(lambda: (app.shape_height() or 0) > BAR_BOTTOM + 60, what="the failure said", timeout=30)
 
     # A tool that cannot be run is said as soon as the panel is shown again, with nothing typed.
     tool.chmod(tool.stat().st_mode & ~(stat.S_IXUSR | stat.S_IXGRP | stat.S_IXOTH))
     _hide_and_summon(app)
     app.wait_for_log(L.line(L.SEARCH_OBSTACLE, "tool-missing", f'"{tool}"'))
     assert os.access(tool, os.R_OK)
-    wait_until(lambda: (app.shape_height() or 0) > bar + 60, what="the missing tool said", timeout=30)
+    wait_until(lambda: (app.shape_height() or 0) > BAR_BOTTOM + 60, what="the missing tool said", timeout=30)
