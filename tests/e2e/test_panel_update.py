@@ -91,6 +91,8 @@ def test_version_document_from_https_decides_the_notice(launch, sandbox, min_ver
     # A 404 with a version document still counts: the body decides, not the status.
     browser = sandbox.register_opener("fake-browser", ("x-scheme-handler/https", "x-scheme-handler/http"))
     service = VersionService(cert, key, {"min_version": min_version, "store_url": STORE_URL}, 404)
+    # A home with nothing to search shows that message where the notice would be.
+    (sandbox.home / "Documents").mkdir(exist_ok=True)
     try:
         app = launch(UPDATE_TEST_APP, env=sandbox.env(LINTROVE_TEST_CERT_FILE=str(cert),
                                                       LINTROVE_TEST_CERT_HOST=HOST))
