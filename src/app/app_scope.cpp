@@ -5,6 +5,7 @@
 #include "core/log.h"
 #include "core/log_format.h"
 #include "platform/home.h"
+#include "platform/pseudo_file_systems.h"
 #include "platform/user_files.h"
 
 namespace lintrove {
@@ -35,7 +36,7 @@ std::optional<std::string> App::changeScope(std::optional<std::string> chosenFol
   if (chosenFolder) chosenFolder_ = std::move(*chosenFolder);
   if (settings) settings_ = std::move(*settings);
   auto scope = std::make_shared<const SearchScope>(
-      scopeOf(chosenFolder_, settings_, defaultSearchFolders()));
+      scopeOf(chosenFolder_, settings_, defaultSearchFolders(), pseudoFileSystemMounts()));
   if (scope_ && *scope_ == *scope) return std::nullopt;
   scope_ = scope;
   // Under the lock, so that the indexes follow the scopes in the order made.

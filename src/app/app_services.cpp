@@ -79,7 +79,7 @@ nlohmann::json App::SearchObstacle(const std::string& folder) {
   std::vector<std::string> settingsFolders;
   {
     std::lock_guard lock(scopeLock_);
-    settingsFolders = scopeOf("", settings_, defaultSearchFolders()).folders;
+    settingsFolders = scopeOf("", settings_, defaultSearchFolders(), {}).folders;
   }
   const std::optional<lintrove::SearchObstacle> obstacle =
       searchObstacleOf(searchTool_, folder, settingsFolders);

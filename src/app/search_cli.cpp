@@ -22,6 +22,7 @@
 #include "platform/home.h"
 #include "platform/prepared_pages.h"
 #include "platform/process_info.h"
+#include "platform/pseudo_file_systems.h"
 #include "platform/recent_files.h"
 #include "platform/search_tool.h"
 #include "platform/user_files.h"
@@ -66,7 +67,8 @@ int main(int argc, char** argv) {
   if (!given.empty()) settings.settings.folders = given;
   lintrove::SearchContext context;
   context.toolPath = tool;
-  context.scope = lintrove::scopeOf("", settings.settings, lintrove::defaultSearchFolders());
+  context.scope = lintrove::scopeOf("", settings.settings, lintrove::defaultSearchFolders(),
+                                    lintrove::pseudoFileSystemMounts());
   context.runChild = lintrove::runChild;
   context.types = lintrove::systemContentTypes();
   // The uses the app ranks by.

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "core/path_rules.h"
+#include "core/pseudo_mounts.h"
 
 namespace lintrove {
 namespace {
@@ -62,7 +63,8 @@ bool isWithin(std::string_view path, std::string_view folder) {
 }
 
 SearchScope scopeOf(const std::string& chosenFolder, const SearchSettings& settings,
-                    const std::vector<std::string>& defaultFolders) {
+                    const std::vector<std::string>& defaultFolders,
+                    const std::vector<std::string>& pseudoMounts) {
   std::vector<std::string> wanted;
   if (!chosenFolder.empty()) {
     wanted = {chosenFolder};
@@ -90,6 +92,9 @@ SearchScope scopeOf(const std::string& chosenFolder, const SearchSettings& setti
         std::find(scope.excluded.begin(), scope.excluded.end(), folder) == scope.excluded.end()) {
       scope.excluded.push_back(std::move(folder));
     }
+  }
+  for (std::string& mount : pseudoMountsWithin(scope.folders, pseudoMounts)) {
+    if (!withinAny(mount, scope.excluded)) scope.excluded.push_back(std::move(mount));
   }
   return scope;
 }

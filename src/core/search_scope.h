@@ -11,7 +11,8 @@ namespace lintrove {
 struct SearchScope {
   // Searched, in order; none inside another, none excluded.
   std::vector<std::string> folders;
-  // Never searched; each inside a searched folder.
+  // Never searched, each inside a searched folder: the settings' and the
+  // pseudo file systems'.
   std::vector<std::string> excluded;
   bool hiddenFiles = false;
   bool ignoredFiles = false;
@@ -26,9 +27,11 @@ struct SearchScope {
 // and the user's default folders, which are searched when neither names any.
 // A folder inside another searched folder is searched as part of it; an
 // excluded folder that holds a folder of the settings leaves it out, but not
-// the folder the user chose.
+// the folder the user chose. The pseudo file systems among `pseudoMounts` (see
+// pseudo_mounts.h) below a searched folder are excluded too.
 SearchScope scopeOf(const std::string& chosenFolder, const SearchSettings& settings,
-                    const std::vector<std::string>& defaultFolders);
+                    const std::vector<std::string>& defaultFolders,
+                    const std::vector<std::string>& pseudoMounts);
 
 // Whether `path` lies in `folder` or is the folder itself, by their text.
 bool isWithin(std::string_view path, std::string_view folder);

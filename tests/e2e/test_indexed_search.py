@@ -4,7 +4,10 @@ answer (lintrove-search, which has no index)."""
 from __future__ import annotations
 
 import json
+import os
 import subprocess
+
+import pytest
 
 import log_lines as L
 from harness import BUILD, debug_log_of
@@ -26,7 +29,24 @@ def records(answer) -> set[tuple[str, str]]:
     return {(record["path"], record.get("snippet", "")) for record in answer or []}
 
 
-def test_answers_from_the_index_equal_the_search_tools(launch, sandbox):
+@pytest.fixture(params=[False, True], ids=["plain", "proc-inside"])
+def kernel_view(request, sandbox):
+    """With the parameter, a proc file system mounted inside Documents: the index and the search
+    both leave it out, as they leave out /proc with / chosen."""
+    if not request.param:
+        yield None
+        return
+    if os.geteuid() != 0:
+        pytest.skip("mounting a proc file system needs root")
+    mount_point = sandbox.home / "Documents" / "kernel"
+    mount_point.mkdir(parents=True)
+    if subprocess.run(["mount", "-t", "proc", "proc", str(mount_point)]).returncode != 0:
+        pytest.skip("this machine lets no proc file system be mounted")
+    yield mount_point
+    subprocess.run(["umount", "-l", str(mount_point)], check=True)
+
+
+def test_answers_from_the_index_equal_the_search_tools(launch, sandbox, kernel_view):
     home = sandbox.home
     for relative, text in {
         "Documents/Report.txt": "q3\n",
@@ -49,6 +69,7 @@ def test_answers_from_the_index_equal_the_search_tools(launch, sandbox):
         done = subprocess.run([str(CLI), query], env=sandbox.env(), capture_output=True, timeout=60, check=True)
         expected[query] = records(json.loads(done.stdout))
     assert (f"{home}/Documents/Report.txt", "") in expected["report"]
+    assert not any(path.startswith(f"{home}/Documents/kernel/") for path, _ in expected["E"])
     debug_log_of(sandbox.env()).unlink()  # the lines below are the app's
 
     app = launch_probe(launch, sandbox, "--path", "/#searches")

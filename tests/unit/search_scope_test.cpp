@@ -17,10 +17,10 @@ using Folders = std::vector<std::string>;
 TEST(SearchScope, ChosenFolderElseSettingsElseDefaults) {
   const Folders defaults = {"/h/Desktop", "/h/Documents"};
   SearchSettings settings;
-  EXPECT_EQ(scopeOf("", settings, defaults).folders, defaults);
+  EXPECT_EQ(scopeOf("", settings, defaults, {}).folders, defaults);
   settings.folders = {"/h/src", "/h/Documents"};
-  EXPECT_EQ(scopeOf("", settings, defaults).folders, settings.folders);
-  EXPECT_EQ(scopeOf("/h/Music/", settings, defaults).folders, Folders{"/h/Music"});
+  EXPECT_EQ(scopeOf("", settings, defaults, {}).folders, settings.folders);
+  EXPECT_EQ(scopeOf("/h/Music/", settings, defaults, {}).folders, Folders{"/h/Music"});
 }
 
 TEST(SearchScope, NestedFoldersAndExclusions) {
@@ -40,7 +40,7 @@ TEST(SearchScope, NestedFoldersAndExclusions) {
       {{"/"}, {"/h/a"}, {"/"}, {"/h/a"}},
   };
   for (const Case& c : cases) {
-    const SearchScope scope = scopeOf("", {c.folders, c.excluded, false, false}, {});
+    const SearchScope scope = scopeOf("", {c.folders, c.excluded, false, false}, {}, {});
     EXPECT_EQ(scope.folders, c.scopeFolders);
     EXPECT_EQ(scope.excluded, c.scopeExcluded);
   }
@@ -48,7 +48,7 @@ TEST(SearchScope, NestedFoldersAndExclusions) {
 
 TEST(SearchScope, ChosenFolderInsideAnExcludedOneIsSearched) {
   const SearchSettings settings{{}, {"/h/Downloads", "/h/Downloads/old/x"}, true, false};
-  const SearchScope scope = scopeOf("/h/Downloads/old", settings, {});
+  const SearchScope scope = scopeOf("/h/Downloads/old", settings, {}, {});
   EXPECT_EQ(scope.folders, Folders{"/h/Downloads/old"});
   EXPECT_EQ(scope.excluded, Folders{"/h/Downloads/old/x"});
   EXPECT_TRUE(scope.hiddenFiles);
@@ -66,7 +66,7 @@ TEST(SearchScope, ToolLeavesExcludedFoldersOutFromAnyWorkingFolder) {
   scratch.write("tree/ignored/e.txt", "x");
   scratch.write("tree/.ignore", "ignored/\n");
   const std::string tree = scratch / "tree";
-  const SearchScope scope = scopeOf("", {{tree}, {tree + "/old [2]"}, true, false}, {});
+  const SearchScope scope = scopeOf("", {{tree}, {tree + "/old [2]"}, true, false}, {}, {});
 
   const std::string before = currentWorkingFolder();
   for (const std::string& working : {std::string("/"), scratch.path().string(), tree + "/keep"}) {
