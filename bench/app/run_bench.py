@@ -283,6 +283,14 @@ class Bench:
                 f"  last key to the search done (all hits known), ms    {median_and_range(answered)}"]
 
     # 2b. Name rows as you type ---------------------------------------------------
+    def show_indexed(self, app: AppProcess) -> int:
+        """Shows the panel of a started app once its chord is armed, and waits for its name index."""
+        app.wait_for_log(HOTKEY_READY)
+        window = self.show(app)
+        self.x.wait_for(lambda: any(line.startswith(L.prefix(L.INDEX_BUILT)) for line in app.log_messages()),
+                        600, "the name index built")
+        return window
+
     def typing(self, word: str = "config") -> list[str]:
         """A word typed at a steady pace, each key press to the name rows of the text then in the
         field painted: the first damage report after the press after which the strip across the
@@ -299,10 +307,7 @@ class Bench:
         for label, home in corpora:
             app = self.start(f"typing-{label}", home=home)
             try:
-                app.wait_for_log(HOTKEY_READY)
-                window = self.show(app)
-                self.x.wait_for(lambda: any(line.startswith(L.prefix(L.INDEX_BUILT)) for line in app.log_messages()),
-                                600, "the name index built")
+                window = self.show_indexed(app)
                 for pace in (0.150, 0.350):
                     latencies, missed = [], 0
                     for _ in range(self.options.typing_rounds):
@@ -344,10 +349,7 @@ class Bench:
         for query in ("e", "config"):
             app = self.start(f"answer-{query}", home=corpus)
             try:
-                app.wait_for_log(HOTKEY_READY)
-                window = self.show(app)
-                self.x.wait_for(lambda: any(line.startswith(L.prefix(L.INDEX_BUILT)) for line in app.log_messages()),
-                                600, "the name index built")
+                window = self.show_indexed(app)
                 self.x.pump(3)
                 web = web_process(app.proc.pid)
                 before = resident_and_peak_kib(web)
